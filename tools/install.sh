@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the suite, installs it into the default machine and starts it.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+bash tools/deps.sh
+build="${TNP_BUILD_DIR:-build-release}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTNP_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
+if [ -x "$build/bin/tnp-machine" ]; then
+  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here/install"
+else
+  echo "Built into $build/bin; the machine installer is not built yet." >&2
+fi
