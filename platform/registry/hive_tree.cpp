@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,38 @@ bool is_ascii_plain(std::string_view s) {
   return true;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+constexpr auto kHexDigits = [] {
+  std::array<signed char, 256> t{};
+  for (auto& v : t) v = -1;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<signed char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<signed char>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<signed char>(c - 'A' + 10);
+  return t;
+}();
+
+int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
+
+// Names equal without regard to case: ASCII in one pass, anything else by Unicode folding.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if ((x | y) >= 0x80) break;
+      if (x == y) continue;
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+      if (x != y) return false;
+    }
+    if (i == a.size()) return true;
+  } else {
+    // Different lengths match only through characters outside ASCII (the Kelvin sign is "k").
+    bool ascii = true;
+    for (unsigned char c : a) ascii = ascii && c < 0x80;
+    for (unsigned char c : b) ascii = ascii && c < 0x80;
+    if (ascii) return false;
+  }
+  return iequals(a, b);
 }
 
 void push_unit(std::vector<std::uint16_t>& out, char32_t c) {
@@ -234,7 +262,7 @@ int compare_lower(std::string_view a, std::string_view b) {
 }
 
 bool emitted(const Key& k) {
-  return k.listed || !k.values.empty() || k.children.empty() || k.is_link || k.has_class;
+  return k.listed || k.values().size() || k.children.empty() || k.is_link || k.has_class;
 }
 
 void append_key_block(std::string& out, const Key& k) {
@@ -261,7 +289,7 @@ void append_key_block(std::string& out, const Key& k) {
   }
   if (k.is_link) out += "#link\n";
   out += k.extra_lines;
-  for (const Value& v : k.values) {
+  for (const Value& v : k.values()) {
     if (!v.raw.empty()) {
       out += v.raw;
       out += '\n';
@@ -320,7 +348,7 @@ void append_key_block(std::string& out, const Key& k) {
 }
 
 bool writes_block(const Key& k) {
-  return emitted(k) && (k.parent || !k.values.empty() || !k.extra_lines.empty() || k.has_class || k.is_link);
+  return emitted(k) && (k.parent || k.values().size() || !k.extra_lines.empty() || k.has_class || k.is_link);
 }
 
 void begin_block(std::string& out) {
@@ -342,7 +370,7 @@ void serialize_key(std::string& out, const Key& k) {
     else append_key_block(out, k);
   }
   if (!k.wine_order_differs) {
-    for (const auto& c : k.children) serialize_key(out, *c);
+    for (const Key* c : k.children) serialize_key(out, *c);
     return;
   }
   for (const Key* c : k.wine_order()) serialize_key(out, *c);
@@ -375,7 +403,7 @@ bool compute_spans(Key& k) {
   if (k.wine_order_differs) {
     for (const Key* c : k.wine_order()) visit(const_cast<Key&>(*c));
   } else {
-    for (auto& c : k.children) visit(*c);
+    for (Key* c : k.children) visit(*c);
   }
   k.span_valid = ok;
   k.span = ok && begin ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view{};
@@ -386,42 +414,80 @@ bool compute_spans(Key& k) {
 
 // ---- Key ------------------------------------------------------------------------------------
 
+constexpr std::size_t kKeyChunk = 1024;
+
+KeyStore::KeyStore() {
+  root = new_key({}, nullptr);
+  root->dirty = false;
+}
+
+Key* KeyStore::new_key(std::string_view name, Key* parent) {
+  if (key_chunks.empty() || chunk_used == kKeyChunk) {
+    key_chunks.push_back(std::make_unique<Key[]>(kKeyChunk));
+    chunk_used = 0;
+  }
+  Key& k = key_chunks.back()[chunk_used++];
+  k.store = this;
+  k.name = name;
+  k.parent = parent;
+  return &k;
+}
+
+std::string_view KeyStore::keep(std::string_view name) { return names.emplace_back(name); }
+
+std::span<Value> Key::values() {
+  if (owns_values) return own;
+  return {store->values.data() + first_value, value_count};
+}
+
+std::span<const Value> Key::values() const { return const_cast<Key*>(this)->values(); }
+
+std::vector<Value>& Key::own_values() {
+  if (!owns_values) {
+    const auto v = values();
+    own.assign(v.begin(), v.end());
+    owns_values = true;
+  }
+  return own;
+}
+
 Key* Key::find_child(std::string_view n) const {
   auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const std::unique_ptr<Key>& a, std::string_view b) { return compare_upper(a->name, b) < 0; });
-  if (it != children.end() && compare_upper((*it)->name, n) == 0) return it->get();
-  // Upper-casing and folding disagree for a few characters; fall back to folding.
-  for (const auto& c : children)
-    if (iequals(c->name, n)) return c.get();
+                             [](const Key* a, std::string_view b) { return compare_upper(a->name, b) < 0; });
+  if (it != children.end() && compare_upper((*it)->name, n) == 0) return *it;
+  // Upper-casing and folding disagree for a few characters outside ASCII; fall back to folding.
+  bool ascii = true;
+  for (unsigned char c : n)
+    if (c >= 0x80) ascii = false;
+  if (ascii) return nullptr;
+  for (Key* c : children)
+    if (same_name(c->name, n)) return c;
   return nullptr;
 }
 
-Key* Key::add_child(std::string_view n, bool* created) {
+Key* Key::add_child(std::string_view n, bool* created) { return add_child_named(n, false, created); }
+
+Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
   if (created) *created = false;
   auto make = [&]() {
     for (unsigned char ch : n)
       if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
-    auto k = std::make_unique<Key>();
-    k->name = std::string(n);
-    k->parent = this;
     if (created) *created = true;
-    return k;
+    return store->new_key(stable ? n : store->keep(n), this);
   };
   if (children.empty() || compare_upper(children.back()->name, n) < 0) {
     children.push_back(make());
-    return children.back().get();
+    return children.back();
   }
+  if (Key* found = find_child(n)) return found;
   auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const std::unique_ptr<Key>& a, std::string_view b) { return compare_upper(a->name, b) < 0; });
-  if (it != children.end() && compare_upper((*it)->name, n) == 0) return it->get();
-  for (const auto& c : children)
-    if (iequals(c->name, n)) return c.get();
-  return children.insert(it, make())->get();
+                             [](const Key* a, std::string_view b) { return compare_upper(a->name, b) < 0; });
+  return *children.insert(it, make());
 }
 
 bool Key::remove_child(const Key* child) {
   for (auto it = children.begin(); it != children.end(); ++it)
-    if (it->get() == child) {
+    if (*it == child) {
       children.erase(it);
       return true;
     }
@@ -429,9 +495,8 @@ bool Key::remove_child(const Key* child) {
 }
 
 Value* Key::find_value(std::string_view n) {
-  for (Value& v : values)
-    if (v.name.size() == n.size() || !is_ascii_plain(n) || !is_ascii_plain(v.name))
-      if (iequals(v.name, n)) return &v;
+  for (Value& v : values())
+    if (same_name(v.name, n)) return &v;
   return nullptr;
 }
 
@@ -440,7 +505,7 @@ const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>
 std::vector<const Key*> Key::wine_order() const {
   std::vector<const Key*> order;
   order.reserve(children.size());
-  for (const auto& c : children) order.push_back(c.get());
+  for (const Key* c : children) order.push_back(c);
   if (wine_order_differs)
     std::stable_sort(order.begin(), order.end(), [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
   return order;
@@ -470,14 +535,15 @@ void init_wine_hive(TextHive& hive, std::string_view relative_to) {
   hive.prelude = std::string(kHeader) + "\n" + std::string(kRelativePrefix);
   escape_utf8(hive.prelude, relative_to, true);
   hive.prelude += "\n\n#arch=win64\n";
-  hive.root = std::make_unique<Key>();
-  hive.root->dirty = false;
+  hive.store = std::make_unique<KeyStore>();
+  hive.root = hive.store->root;
 }
 
 bool parse_wine_hive(TextHive& hive, std::string& error) {
   const std::string_view text = hive.text;
-  hive.root = std::make_unique<Key>();
-  hive.root->dirty = false;
+  hive.store = std::make_unique<KeyStore>();
+  hive.root = hive.store->root;
+  KeyStore& store = *hive.store;
   hive.relative_to.clear();
   if (!is_wine_text_hive(text)) {
     error = "line 1: not a Wine registry file (expected \"WINE REGISTRY Version 2\")";
@@ -552,7 +618,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       const bool have_mtime = parse_dec_number(rest, mtime);
 
       // Walk the components.
-      Key* k = hive.root.get();
+      Key* k = hive.root;
       next_prev.clear();
       if (simple) {
         std::size_t start = 0;
@@ -566,7 +632,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
             k = prev[idx].second;
           } else {
             shared = false;
-            k = k->add_child(decode_name(comp));
+            k = is_ascii_plain(comp) ? k->add_child_named(comp, true) : k->add_child(decode_name(comp));
           }
           next_prev.emplace_back(comp, k);
           ++idx;
@@ -644,7 +710,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         ++line_no;
       }
       const std::string_view entry = text.substr(line_start, entry_end - line_start);
-      std::string name;
+      std::string_view name;
       std::size_t eq;
       bool ok = true;
       if (entry[0] == '@') {
@@ -667,11 +733,11 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         } else {
           eq = close + 1;
           if (plain && is_ascii_plain(entry.substr(1, close - 1))) {
-            name.assign(entry.substr(1, close - 1));
+            name = entry.substr(1, close - 1);
           } else {
             units.clear();
             unescape(entry, 1, '"', units);
-            name = units_to_utf8(units);
+            name = store.keep(units_to_utf8(units));
           }
         }
       }
@@ -682,7 +748,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         continue;
       }
       Value v;
-      v.name = std::move(name);
+      v.name = name;
       v.type = type;
       v.raw = entry;
       v.data_offset = static_cast<std::uint32_t>(eq + 1);
@@ -691,8 +757,14 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         *old = std::move(v);
         current->dirty = true;
         current->raw = {};
+      } else if (current->owns_values) {
+        current->own.push_back(std::move(v));
+      } else if (current->value_count == 0 || current->first_value + current->value_count == store.values.size()) {
+        if (current->value_count == 0) current->first_value = static_cast<std::uint32_t>(store.values.size());
+        store.values.push_back(std::move(v));
+        ++current->value_count;
       } else {
-        current->values.push_back(std::move(v));
+        current->own_values().push_back(std::move(v));  // a second block of the same key
       }
       continue;
     }
