@@ -1,6 +1,5 @@
-// File access of the engine's readers and writers. Every call here moves to the platform layer's
-// file functions (Windows paths inside the machine, sharing modes between processes); until then
-// a name is taken as a host path with "\" read as "/".
+// File access of the engine's readers and writers over the platform layer's file functions. Every
+// name is a Windows path inside the machine.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +16,9 @@ class EFOpenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole content of a regular file, opened for reading. Raises EFOpenError
-// ("Cannot open file "name". reason") when it is missing, not a regular file or unreadable.
+// The whole content of a regular file, opened for reading with writers denied. Raises
+// EFOpenError ("Cannot open file "name". reason") when it is missing, not a regular file,
+// unreadable or open for writing elsewhere.
 [[nodiscard]] std::string ReadWholeFile(std::string_view FileName);
 
 [[nodiscard]] bool FileExists(std::string_view FileName);
@@ -26,7 +26,8 @@ class EFOpenError : public std::runtime_error {
 // Size in bytes; empty when the file does not exist or is not a regular file.
 [[nodiscard]] std::optional<std::uint64_t> FileSize(std::string_view FileName);
 
-// Copies Source over Dest (replacing it); the copy is created owner-only. False on failure.
+// Copies Source over Dest (replacing it whole, or leaving it as it was); the copy keeps the
+// source's permissions. False on failure.
 [[nodiscard]] bool CopyFileOver(std::string_view Source, std::string_view Dest);
 
 [[nodiscard]] bool DeleteFile(std::string_view FileName);

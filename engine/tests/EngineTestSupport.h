@@ -1,53 +1,44 @@
-// Shared fixtures of the engine tests: a private temporary folder and an options double.
+// Shared fixtures of the engine tests: a machine of their own and an options double.
 #pragma once
 
 #include "engine/EngineOptions.h"
+#include "platform/tests/test_machine.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace engine_test {
 
-class TempFolder {
+// A machine of its own in a temporary folder; tests name files by Windows paths on its C:.
+class TestMachine : public platform::testing::TempMachine {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tnp-engine-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
+  // The host file of a path "C:\\..." of this machine.
+  [[nodiscard]] std::filesystem::path Host(std::string_view windowsPath) const {
+    std::string rest(windowsPath.substr(3));
+    for (char& ch : rest)
+      if (ch == '\\') ch = '/';
+    return c() / rest;
   }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+  void Write(std::string_view windowsPath, std::string_view bytes) const {
+    write(Host(windowsPath), std::string(bytes));
   }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::string file(std::string_view name) const { return (path_ / name).string(); }
-  // The folder as the engine's options name folders: with a trailing separator.
-  [[nodiscard]] std::string folder() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
+  [[nodiscard]] std::string Read(std::string_view windowsPath) const { return read(Host(windowsPath)); }
+  [[nodiscard]] bool Exists(std::string_view windowsPath) const {
+    return std::filesystem::exists(Host(windowsPath));
+  }
+  void MakeFolder(std::string_view windowsPath) const {
+    std::filesystem::create_directories(Host(windowsPath));
+  }
+  // Copies a sample of testdata/engine/ to C:\data\ and answers its Windows path.
+  [[nodiscard]] std::string Sample(std::string_view name) const {
+    const std::string windowsPath = "C:\\data\\" + std::string(name);
+    Write(windowsPath, read(std::filesystem::path(TNP_SOURCE_DIR "/testdata/engine") / name));
+    return windowsPath;
+  }
 };
-
-inline void WriteFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What the settings library and cfg\system.cfg would answer; tests change it between calls.
 struct OptionsData {

@@ -3,6 +3,9 @@
 #include "engine/EngineFiles.h"
 #include "engine/TarnixException.h"
 
+#include "engine/tests/EngineTestSupport.h"
+#include "platform/file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +13,10 @@
 
 namespace {
 
-const std::string kData = TNP_SOURCE_DIR "/testdata/engine/";
+class NQPluginFileTest : public ::testing::Test {
+ protected:
+  engine_test::TestMachine machine;
+};
 
 struct SplitCase {
   const char* what;
@@ -46,9 +52,9 @@ TEST(NQPluginTest, SplitsLinesAndFindsTheSeparator) {
   }
 }
 
-TEST(NQPluginTest, BodyLinesCountFromTheSeparator) {
+TEST_F(NQPluginFileTest, BodyLinesCountFromTheSeparator) {
   TNQPlugin reader;
-  reader.LoadFile(kData + "bodystart.plugin", true);
+  reader.LoadFile(machine.Sample("bodystart.plugin"), true);
   // Ten header lines and the separator: script line 3 is file line 14.
   EXPECT_EQ(reader.BodyStart, 11);
   EXPECT_EQ(reader.GetBodyLine(3), "Error on line 3");
@@ -59,12 +65,12 @@ TEST(NQPluginTest, BodyLinesCountFromTheSeparator) {
   // A key missing from the header is taken from a body line of header form.
   EXPECT_EQ(reader.ReadKey("COMMENT 1"), "taken from the body");
 
-  reader.LoadFile(kData + "blankline.plugin", true);
+  reader.LoadFile(machine.Sample("blankline.plugin"), true);
   EXPECT_EQ(reader.BodyStart, 7);
   EXPECT_EQ(reader.ReadKey("NAME"), "Blank line");
   EXPECT_EQ(reader.Code, "code 1\r\n");
 
-  reader.LoadFile(kData + "nobody.plugin", true);
+  reader.LoadFile(machine.Sample("nobody.plugin"), true);
   EXPECT_EQ(reader.BodyStart, 0);
   EXPECT_EQ(reader.Code, "");
   EXPECT_EQ(reader.ReadKey("NAME"), "No body");
@@ -91,9 +97,9 @@ TEST(NQPluginTest, StripQuotesReadsValues) {
   for (const auto& [in, out] : cases) EXPECT_EQ(TNQPlugin::StripQuotes(in), out) << "[" << in << "]";
 }
 
-TEST(NQPluginTest, MatchesKeysByTheirQuotedNameIgnoringCase) {
+TEST_F(NQPluginFileTest, MatchesKeysByTheirQuotedNameIgnoringCase) {
   TNQPlugin reader;
-  reader.LoadFile(kData + "keys.plugin", false);
+  reader.LoadFile(machine.Sample("keys.plugin"), false);
   EXPECT_EQ(reader.ReadKey("FILE"), "Velmora Systems Tarnix Plugin 6.0");
   EXPECT_EQ(reader.ReadKey("file"), "Velmora Systems Tarnix Plugin 6.0");
   EXPECT_EQ(reader.ReadIntKey("TYPE"), 7);
@@ -126,25 +132,40 @@ TEST(NQPluginTest, ReadsIntegersAndIndexedKeys) {
   EXPECT_EQ(reader.ReadIndexedKeys("P ", 4), (std::vector<std::string>{"one", "", "three", ""}));
 }
 
-TEST(NQPluginTest, ReadsWindows1252FilesAndStopsAtNul) {
+TEST_F(NQPluginFileTest, ReadsWindows1252FilesAndStopsAtNul) {
   TNQPlugin reader;
-  reader.LoadFile(kData + "cp1252.plugin", true);
+  reader.LoadFile(machine.Sample("cp1252.plugin"), true);
   EXPECT_EQ(reader.ReadKey("NAME"), "Caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(reader.ReadKey("AUTHOR"), "");
   EXPECT_EQ(reader.Code, "line one\r\n");
 }
 
-TEST(NQPluginTest, FileThatCannotBeOpenedRaisesTheFileOpenError) {
+TEST_F(NQPluginFileTest, FileThatCannotBeOpenedRaisesTheFileOpenError) {
   TNQPlugin reader;
   reader.LoadText("\"NAME\"=x", false);
-  EXPECT_THROW(reader.LoadFile(kData + "missing.plugin", false), engine_files::EFOpenError);
+  EXPECT_THROW(reader.LoadFile("C:\\data\\missing.plugin", false), engine_files::EFOpenError);
   EXPECT_TRUE(reader.Lines.empty()) << "the reader is cleared first";
-  EXPECT_THROW(reader.LoadFile(kData, false), engine_files::EFOpenError) << "a folder";
+  EXPECT_THROW(reader.LoadFile("C:\\windows", false), engine_files::EFOpenError) << "a folder";
+
+  // The file is read with writers denied: one that is open for writing cannot be read.
+  const std::string name = machine.Sample("full.plugin");
+  auto writer = platform::File::open(name, platform::Access::Write, platform::kShareAll,
+                                     platform::Disposition::OpenExisting);
+  ASSERT_TRUE(writer);
+  try {
+    reader.LoadFile(name, false);
+    ADD_FAILURE() << "read a file open for writing";
+  } catch (const engine_files::EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + name + "\". ", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(rc: 32)"), std::string::npos) << e.what();
+  }
+  writer->close();
+  EXPECT_NO_THROW(reader.LoadFile(name, false));
 }
 
-TEST(NQPluginTest, FindInHeaderReturnsKeyAndSnippet) {
+TEST_F(NQPluginFileTest, FindInHeaderReturnsKeyAndSnippet) {
   TNQPlugin reader;
-  reader.LoadFile(kData + "full.plugin", false);
+  reader.LoadFile(machine.Sample("full.plugin"), false);
   std::string key = "unchanged", snippet = "unchanged";
   ASSERT_TRUE(reader.FindInHeader("hidden", key, snippet));
   EXPECT_EQ(key, "NAME");

@@ -3,20 +3,20 @@
 #include "engine/TarnixException.h"
 #include "engine/WizardFile.h"
 #include "engine/tests/EngineTestSupport.h"
+#include "platform/path.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using engine_test::TempFolder;
-using engine_test::WriteFile;
-
-const std::string kData = TNP_SOURCE_DIR "/testdata/engine/";
+class PluginLoaderTest : public ::testing::Test {
+ protected:
+  engine_test::TestMachine machine;
+};
+using WizardFileTest = PluginLoaderTest;
 
 std::string PluginEnding(const std::string& name) { return "\r\n\r\n(Plugin Filename: " + name + ")"; }
 std::string WizardEnding(const std::string& name) { return "\r\n\r\n(Wizard Filename: " + name + ")"; }
@@ -43,12 +43,12 @@ void ExpectResetState(const TPluginLoader& l, const char* what) {
   for (int i = 1; i <= 21; ++i) EXPECT_EQ(l.GetDescription(i), "") << what;
 }
 
-TEST(PluginLoaderTest, ReadsEveryKeyOfAFullLoad) {
+TEST_F(PluginLoaderTest, ReadsEveryKeyOfAFullLoad) {
   TPluginLoader l;
   ExpectResetState(l, "before any load");
   EXPECT_FALSE(l.LoadOnlyTypeInfo);
 
-  l.LoadPluginFile(kData + "full.plugin");
+  l.LoadPluginFile(machine.Sample("full.plugin"));
   EXPECT_EQ(l.File, "Velmora Systems Tarnix Plugin 6.0");
   EXPECT_EQ(l.Type, 6);
   EXPECT_EQ(l.Count, 2);
@@ -90,10 +90,10 @@ TEST(PluginLoaderTest, ReadsEveryKeyOfAFullLoad) {
   }
 }
 
-TEST(PluginLoaderTest, TypeInfoLoadSkipsCodeAndFullLoadKeys) {
+TEST_F(PluginLoaderTest, TypeInfoLoadSkipsCodeAndFullLoadKeys) {
   TPluginLoader l;
   l.LoadOnlyTypeInfo = true;
-  l.LoadPluginFile(kData + "full.plugin");
+  l.LoadPluginFile(machine.Sample("full.plugin"));
   EXPECT_EQ(l.Name, "Show Hidden Files");
   EXPECT_EQ(l.Author, "Jane Doe");
   EXPECT_FALSE(l.AdminRights);
@@ -106,9 +106,9 @@ TEST(PluginLoaderTest, TypeInfoLoadSkipsCodeAndFullLoadKeys) {
   EXPECT_FALSE(l.LoadOnlyTypeInfo);
 }
 
-TEST(PluginLoaderTest, OptionalKeysReadEmptyAfterALoad) {
+TEST_F(PluginLoaderTest, OptionalKeysReadEmptyAfterALoad) {
   TPluginLoader l;
-  l.LoadPluginFile(kData + "bodystart.plugin");
+  l.LoadPluginFile(machine.Sample("bodystart.plugin"));
   EXPECT_EQ(l.File, "Brix Tarnix Plugin 3.0");
   EXPECT_EQ(l.GetUIPath(1), "First\\Place");
   EXPECT_EQ(l.GetUIPath(2), "Second\\Place");
@@ -121,11 +121,10 @@ TEST(PluginLoaderTest, OptionalKeysReadEmptyAfterALoad) {
   EXPECT_EQ(l.GetComment(1), "taken from the body");
 
   // Every identification line is accepted, and ADMINRIGHTS other than exactly "0" needs rights.
-  TempFolder dir;
-  const std::string name = dir.file("p.plugin");
+  const std::string name = "C:\\data\\p.plugin";
   for (const char* id : {"Velmora Systems Tarnix Plugin 3.1", "Velmora Systems Tarnix Plugin 5.0"}) {
     for (const char* rights : {"\"ADMINRIGHTS\"=\"\"", "\"ADMINRIGHTS\"=\" 0 \"", "\"ADMINRIGHTS\"=\"00\""}) {
-      WriteFile(name, Header({std::string("\"FILE\"=\"") + id + "\"", "\"TYPE\"=9", "\"COUNT\"=5",
+      machine.Write(name, Header({std::string("\"FILE\"=\"") + id + "\"", "\"TYPE\"=9", "\"COUNT\"=5",
                               "\"NAME\"=n", "\"UIPATH\"=u", rights}));
       TPluginLoader p;
       p.LoadPluginFile(name);
@@ -145,7 +144,7 @@ struct FailureCase {
   std::string nameAfter;
 };
 
-TEST(PluginLoaderTest, ValidationTableWithMessagesAndStateLeft) {
+TEST_F(PluginLoaderTest, ValidationTableWithMessagesAndStateLeft) {
   const std::string ok = "\"FILE\"=\"Velmora Systems Tarnix Plugin 6.0\"";
   const std::vector<FailureCase> cases = {
       {"missing file", {}, "Unable to open Tarnix Pro plugin \"%f\"", 1, 0, "No Name"},
@@ -178,12 +177,11 @@ TEST(PluginLoaderTest, ValidationTableWithMessagesAndStateLeft) {
       {"only a second UI path", {ok, "\"TYPE\"=2", "\"COUNT\"=3", "\"NAME\"=n", "\"UIPATH 2\"=x"},
        "The parameter UIPATH can not be empty", 2, 3, "n"},
   };
-  TempFolder dir;
   // A "%" in the file name stays plain text in the message and in its ending.
-  const std::string name = dir.file("100%s plugin.plugin");
+  const std::string name = "C:\\data\\100%s plugin.plugin";
   for (const auto& c : cases) {
-    std::remove(name.c_str());
-    if (!c.header.empty()) WriteFile(name, Header(c.header));
+    std::filesystem::remove(machine.Host(name));
+    if (!c.header.empty()) machine.Write(name, Header(c.header));
     TPluginLoader l;
     try {
       l.LoadPluginFile(name);
@@ -203,25 +201,25 @@ TEST(PluginLoaderTest, ValidationTableWithMessagesAndStateLeft) {
   }
 
   // The UI paths read before the UIPATH check stay.
-  WriteFile(name, Header({ok, "\"TYPE\"=2", "\"COUNT\"=3", "\"NAME\"=n", "\"UIPATH 2\"=\\x\\"}));
+  machine.Write(name, Header({ok, "\"TYPE\"=2", "\"COUNT\"=3", "\"NAME\"=n", "\"UIPATH 2\"=\\x\\"}));
   TPluginLoader l;
   EXPECT_THROW(l.LoadPluginFile(name), ETarnixException);
   EXPECT_EQ(l.GetUIPath(2), "x");
 }
 
-TEST(PluginLoaderTest, FolderInPlaceOfAFileCannotBeOpened) {
-  TempFolder dir;
+TEST_F(PluginLoaderTest, FolderInPlaceOfAFileCannotBeOpened) {
   TPluginLoader l;
-  try {
-    l.LoadPluginFile(dir.path().string());
-    ADD_FAILURE() << "loaded a folder";
-  } catch (const ETarnixException& e) {
-    EXPECT_EQ(e.Message(), "Unable to open Tarnix Pro plugin \"" + dir.path().string() + "\"" +
-                               PluginEnding(dir.path().string()));
+  for (const std::string name : {"C:\\windows", "C:\\windows\\", "X:\\no drive.plugin", ""}) {
+    try {
+      l.LoadPluginFile(name);
+      ADD_FAILURE() << "loaded " << name;
+    } catch (const ETarnixException& e) {
+      EXPECT_EQ(e.Message(), "Unable to open Tarnix Pro plugin \"" + name + "\"" + PluginEnding(name));
+    }
   }
 }
 
-TEST(PluginLoaderTest, StripBackslashes) {
+TEST_F(PluginLoaderTest, StripBackslashes) {
   EXPECT_EQ(TPluginLoader::StripBackslashes("\\a\\b\\"), "a\\b");
   EXPECT_EQ(TPluginLoader::StripBackslashes("\\\\a\\\\"), "\\a\\");
   EXPECT_EQ(TPluginLoader::StripBackslashes("\\"), "");
@@ -242,10 +240,10 @@ void ExpectWizardReset(const TWizardFile& w, const char* what) {
   EXPECT_EQ(w.GetWelcome(1), "") << what;
 }
 
-TEST(WizardFileTest, LoadsAWizardAndCountsLeadingSteps) {
+TEST_F(WizardFileTest, LoadsAWizardAndCountsLeadingSteps) {
   TWizardFile w;
   ExpectWizardReset(w, "new");
-  const std::string name = kData + "steps.wizard";
+  const std::string name = machine.Sample("steps.wizard");
   w.Load(name, "");
   EXPECT_EQ(w.FileName, name);
   EXPECT_EQ(w.Name, "Tidy Explorer");
@@ -268,12 +266,11 @@ TEST(WizardFileTest, LoadsAWizardAndCountsLeadingSteps) {
   ExpectWizardReset(w, "after Reset");
 }
 
-TEST(WizardFileTest, FailuresCarryTheWizardEndingAndLeaveTheResetState) {
-  TempFolder dir;
-  const std::string bad = dir.file("bad%s.wizard");
-  WriteFile(bad, "\"FILE\"=\"Velmora Systems Tarnix Wizard 4.1\"\r\n\"NAME\"=\"x\"\r\n");
+TEST_F(WizardFileTest, FailuresCarryTheWizardEndingAndLeaveTheResetState) {
+  const std::string bad = "C:\\data\\bad%s.wizard";
+  machine.Write(bad, "\"FILE\"=\"Velmora Systems Tarnix Wizard 4.1\"\r\n\"NAME\"=\"x\"\r\n");
   TWizardFile w;
-  w.Load(kData + "steps.wizard", "");
+  w.Load(machine.Sample("steps.wizard"), "");
   try {
     w.Load(bad, "");
     ADD_FAILURE() << "loaded";
@@ -282,9 +279,9 @@ TEST(WizardFileTest, FailuresCarryTheWizardEndingAndLeaveTheResetState) {
   }
   ExpectWizardReset(w, "wrong identification");
 
-  const std::string missing = dir.file("missing.wizard");
+  const std::string missing = "C:\\data\\missing.wizard";
   try {
-    w.Load(missing, dir.folder());
+    w.Load(missing, "C:\\data\\");
     ADD_FAILURE() << "loaded";
   } catch (const ETarnixException& e) {
     EXPECT_EQ(e.Message(), "Unable to open Tarnix Pro Wizard \"" + missing + "\"" + WizardEnding(missing));
@@ -292,32 +289,28 @@ TEST(WizardFileTest, FailuresCarryTheWizardEndingAndLeaveTheResetState) {
   ExpectWizardReset(w, "missing file");
 }
 
-TEST(WizardFileTest, BareNameIsLookedForInTheWizardFolderUnlessItExists) {
-  TempFolder dir;
-  std::filesystem::create_directories(dir.path() / "current");
-  std::filesystem::create_directories(dir.path() / "wizards");
+TEST_F(WizardFileTest, BareNameIsLookedForInTheWizardFolderUnlessItExists) {
   const auto wizard = [](const char* name) {
     return std::string("\"FILE\"=\"Velmora Systems Tarnix Wizard 4.0\"\r\n\"NAME\"=\"") + name + "\"\r\n";
   };
-  WriteFile((dir.path() / "current" / "w.wizard").string(), wizard("in the current folder"));
-  WriteFile((dir.path() / "wizards" / "w.wizard").string(), wizard("in the wizard folder"));
-  const std::string wizardDir = (dir.path() / "wizards").string() + "/";
+  machine.Write("C:\\current\\w.wizard", wizard("in the current folder"));
+  machine.Write("C:\\Wizards\\w.wizard", wizard("in the wizard folder"));
+  const std::string wizardDir = "C:\\Wizards\\";
 
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path() / "current");
+  ASSERT_TRUE(platform::set_current_directory("C:\\current"));
   TWizardFile w;
   w.Load("w.wizard", wizardDir);
   EXPECT_EQ(w.Name, "in the current folder");
   EXPECT_EQ(w.FileName, "w.wizard");
 
-  std::filesystem::current_path(dir.path());
+  ASSERT_TRUE(platform::set_current_directory("C:\\"));
   w.Load("w.wizard", wizardDir);
   EXPECT_EQ(w.Name, "in the wizard folder");
   EXPECT_EQ(w.FileName, "w.wizard") << "the name handed over, not the resolved one";
 
   // A name holding a backslash is never looked for in the wizard folder.
   EXPECT_THROW(w.Load("sub\\w.wizard", wizardDir), ETarnixException);
-  std::filesystem::current_path(cwd);
+  EXPECT_THROW(w.Load(".\\w.wizard", wizardDir), ETarnixException);
 }
 
 }  // namespace

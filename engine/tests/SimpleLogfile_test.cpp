@@ -15,22 +15,22 @@
 namespace {
 
 using engine_test::InstalledOptions;
-using engine_test::ReadFile;
-using engine_test::TempFolder;
-using engine_test::WriteFile;
 
 const std::string kBanner = "*** Tarnix Pro Logfile started: ";
 
 class SimpleLogfileTest : public ::testing::Test {
  protected:
-  SimpleLogfileTest() { options.data->LogfileDir = dir.path().string(); }  // no trailing separator
+  SimpleLogfileTest() {
+    machine.MakeFolder("C:\\Logs");
+    options.data->LogfileDir = "C:\\Logs";  // no trailing separator
+  }
 
-  std::string Current() const { return dir.file("tnp.log"); }
-  std::string Archive() const { return dir.file("tnp-archive.log"); }
+  std::string Current() const { return "C:\\Logs\\tnp.log"; }
+  std::string Archive() const { return "C:\\Logs\\tnp-archive.log"; }
 
   // The lines of the current file; the banner line is checked and replaced by "<banner>".
   std::vector<std::string> Lines(const std::string& file) const {
-    const std::string text = ReadFile(file);
+    const std::string text = machine.Read(file);
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -57,7 +57,7 @@ class SimpleLogfileTest : public ::testing::Test {
     log.AddStopRegLoadMachine();
   }
 
-  TempFolder dir;
+  engine_test::TestMachine machine;
   InstalledOptions options;
 };
 
@@ -67,7 +67,7 @@ TEST_F(SimpleLogfileTest, LevelZeroTouchesNoFile) {
     TSimpleLogfile log;
     WriteEveryLine(log);
   }
-  EXPECT_FALSE(std::filesystem::exists(Current()));
+  EXPECT_FALSE(machine.Exists(Current()));
 }
 
 TEST_F(SimpleLogfileTest, LevelOneWritesPluginAndWizardLines) {
@@ -108,7 +108,7 @@ TEST_F(SimpleLogfileTest, LevelTwoWritesEveryLineOwnerOnly) {
                 "PLUGIN ERROR..: %2.plugin - 100% done %1",
             }));
   struct stat st {};
-  ASSERT_EQ(::stat(Current().c_str(), &st), 0);
+  ASSERT_EQ(::stat(machine.Host(Current()).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -147,19 +147,19 @@ TEST_F(SimpleLogfileTest, LongLineIsWrittenWhole) {
     TSimpleLogfile log;
     log.AddWizardStart(text);
   }
-  EXPECT_EQ(ReadFile(Current()).substr(ReadFile(Current()).find("\r\n") + 2),
+  EXPECT_EQ(machine.Read(Current()).substr(machine.Read(Current()).find("\r\n") + 2),
             "WIZARD START..: " + text + "\r\n");
 }
 
 TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
   options.data->SystemCfg["Logfile_MAX_SIZE"] = "10";
-  WriteFile(Archive(), "old archive\r\n");
-  WriteFile(Current(), "0123456\r\n\r\n");  // exactly the limit
+  machine.Write(Archive(), "old archive\r\n");
+  machine.Write(Current(), "0123456\r\n\r\n");  // exactly the limit
   {
     TSimpleLogfile log;
     log.AddWizardStart("after rotation");
   }
-  EXPECT_EQ(ReadFile(Archive()), "0123456\r\n\r\n");
+  EXPECT_EQ(machine.Read(Archive()), "0123456\r\n\r\n");
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD START..: after rotation"}));
 
   // Below the limit nothing moves.
@@ -168,24 +168,24 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
     TSimpleLogfile log;
     log.AddWizardEnd("appended");
   }
-  EXPECT_EQ(ReadFile(Archive()), "0123456\r\n\r\n");
+  EXPECT_EQ(machine.Read(Archive()), "0123456\r\n\r\n");
   EXPECT_EQ(Lines(Current()).size(), 4u);
 
   // A limit of 0 moves the file at every logger start.
   options.data->SystemCfg["Logfile_MAX_SIZE"] = "0";
-  const std::string before = ReadFile(Current());
+  const std::string before = machine.Read(Current());
   {
     TSimpleLogfile log;
     log.AddWizardEnd("fresh");
   }
-  EXPECT_EQ(ReadFile(Archive()), before);
+  EXPECT_EQ(machine.Read(Archive()), before);
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD END..: fresh"}));
 }
 
 TEST_F(SimpleLogfileTest, FailedCopyKeepsTheCurrentFile) {
   options.data->SystemCfg["Logfile_MAX_SIZE"] = "1";
-  std::filesystem::create_directory(Archive());  // the archive cannot be replaced
-  WriteFile(Current(), "keep me\r\n");
+  machine.MakeFolder(Archive());  // the archive cannot be replaced
+  machine.Write(Current(), "keep me\r\n");
   {
     TSimpleLogfile log;
     log.AddWizardStart("w");
@@ -194,10 +194,10 @@ TEST_F(SimpleLogfileTest, FailedCopyKeepsTheCurrentFile) {
 }
 
 TEST_F(SimpleLogfileTest, MissingFolderLosesLinesSilently) {
-  options.data->LogfileDir = dir.file("missing");
+  options.data->LogfileDir = "C:\\missing\\";
   TSimpleLogfile log;
   EXPECT_NO_THROW(log.AddWizardStart("lost"));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+  EXPECT_FALSE(machine.Exists("C:\\missing"));
 }
 
 TEST_F(SimpleLogfileTest, SizeLimitThatIsNotANumberFailsTheStartingEntry) {
@@ -213,7 +213,7 @@ TEST_F(SimpleLogfileTest, SizeLimitThatIsNotANumberFailsTheStartingEntry) {
   EXPECT_NO_THROW(log.AddWizardEnd("w"));
   TSimpleLogfile second;
   EXPECT_NO_THROW(second.AddWizardEnd("w"));
-  EXPECT_FALSE(std::filesystem::exists(Current()));
+  EXPECT_FALSE(machine.Exists(Current()));
 }
 
 TEST_F(SimpleLogfileTest, CreationFailsWithoutSettingsLibrary) {
