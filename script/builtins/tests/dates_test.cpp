@@ -47,6 +47,9 @@ TEST(Dates, PartsOfDatesIncludingNegativeOnes) {
       {"DateValue", {Dt(kJan1st2024 + 0.75)}, Dt(kJan1st2024)},
       {"TimeValue", {Dt(kJan1st2024 + 0.75)}, Dt(0.75)},
       fails("Year", {S("not a date")}, 13),
+      {"DateValue", {S("1/15/2024 10:30 PM")}, Dt(45306)},
+      {"TimeValue", {S("10:30 PM")}, Dt(22.5 * kHour)},
+      {"Month", {S("1/15/2024")}, I(1)},
       fails("Weekday", {Dt(1), L(8)}, 5),
   });
 }

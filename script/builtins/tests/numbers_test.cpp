@@ -138,6 +138,8 @@ TEST(TypeTests, AnswerForEachKindOfValue) {
       {"IsNumeric", {B(true)}, B(true)},
       {"IsDate", {Dt(1)}, B(true)},
       {"IsDate", {S("abc")}, B(false)},
+      {"IsDate", {S("1/15/2024")}, B(true)},
+      {"IsDate", {S("2/30/2024")}, B(false)},
       {"IsDate", {L(5)}, B(false)},
       {"IsArray", {Arr({})}, B(true)},
       {"IsArray", {S("a")}, B(false)},

@@ -32,6 +32,7 @@ TEST(StringFunctions, InStrFindsPositionsInCharacters) {
   check_all({
       {"InStr", {S("abcabc"), S("c")}, L(3)},
       {"InStr", {L(4), S("abcabc"), S("c")}, L(6)},
+      {"InStr", {S("abcabc"), S("c"), M, M}, L(3)},
       {"InStr", {S("ééx"), S("x")}, L(3)},
       {"InStr", {S("ABC"), S("b")}, L(0)},
       {"InStr", {L(1), S("ABC"), S("b"), L(1)}, L(2)},
