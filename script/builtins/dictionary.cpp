@@ -46,6 +46,9 @@ enum : DispId {
   kHashVal,
 };
 
+// A script cannot grow a dictionary past what an array may hold.
+constexpr std::size_t kMaxEntries = BuiltinContext{}.max_array_elements;
+
 class Dictionary final : public DispatchObject {
  public:
   std::string type_name() const override { return "Dictionary"; }
@@ -188,6 +191,7 @@ class Dictionary final : public DispatchObject {
   }
 
   void insert(const KeyId& k, const Variant& key, const Variant& value) {
+    if (entries_.size() >= kMaxEntries) raise(err::kOutOfMemory);
     entries_.push_back({key, value});
     index_.emplace(k, std::prev(entries_.end()));
   }

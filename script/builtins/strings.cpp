@@ -49,11 +49,13 @@ Variant mid(BuiltinContext& ctx, Args a) {
 }
 
 // InStr([start,] string1, string2[, compare]): the start is present when there are 3 or 4
-// arguments.
+// arguments (trailing omitted ones do not count).
 Variant instr(BuiltinContext&, Args a) {
+  std::size_t count = a.size();
+  while (count > 0 && a[count - 1].deref().is_missing()) --count;
   std::size_t base = 0;
   std::int32_t start = 1;
-  if (a.size() >= 3) {
+  if (count >= 3) {
     if (is_null(a, 0)) raise(kInvalidUseOfNull);
     start = long_arg(a, 0);
     if (start < 1) raise(err::kInvalidProcedureCall);

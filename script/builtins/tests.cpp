@@ -12,8 +12,10 @@ Variant scalar_or_self(const Variant& v) {
   try {
     return com::default_value(v);
   } catch (const com::VariantError&) {
+    com::clear_error_info();  // the object's own failure is not the script's
     return v;
   } catch (const ScriptError&) {
+    com::clear_error_info();
     return v;
   }
 }
