@@ -53,6 +53,7 @@ constexpr std::array kMessages{
     MessageEntry{170, "The requested resource is in use."},
     MessageEntry{183, "Cannot create a file when that file already exists."},
     MessageEntry{193, "%1 is not a valid Win32 application."},
+    MessageEntry{203, "The system could not find the environment option that was entered."},
     MessageEntry{206, "The filename or extension is too long."},
     MessageEntry{234, "More data is available."},
     MessageEntry{258, "The wait operation timed out."},

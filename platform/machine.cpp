@@ -154,7 +154,7 @@ Machine Machine::create(const fs::path& root) {
 
   const std::time_t now = std::time(nullptr);
   const std::string profile = "C:\\users\\" + user;
-  std::string system = reg_header("\\Machine");
+  std::string system = reg_header("REGISTRY\\Machine");
   system += reg_key("Software\\Microsoft\\Windows NT\\CurrentVersion",
                     {{"CSDVersion", "Service Pack 3"},
                      {"CurrentBuildNumber", "2600"},
@@ -182,7 +182,7 @@ Machine Machine::create(const fs::path& root) {
                      {"TMP", "%SystemRoot%\\temp", true},
                      {"windir", "%SystemRoot%", true}},
                     now);
-  std::string user_hive = reg_header(std::string("\\User\\") + kSkeletonUserSid);
+  std::string user_hive = reg_header(std::string("REGISTRY\\User\\") + kSkeletonUserSid);
   user_hive += reg_key("Control Panel\\International", international_values(), now);
   user_hive += reg_key("Environment", {}, now);
   user_hive += reg_key("Volatile Environment",
@@ -192,7 +192,7 @@ Machine Machine::create(const fs::path& root) {
                         {"USERNAME", user},
                         {"USERPROFILE", profile}},
                        now);
-  std::string default_hive = reg_header("\\User\\.Default");
+  std::string default_hive = reg_header("REGISTRY\\User\\.Default");
   default_hive += reg_key("Control Panel\\International", international_values(), now);
 
   Machine machine(root);
