@@ -6,7 +6,7 @@
 using platform::com::Variant;
 
 TCommonPluginValues::TCommonPluginValues(std::int32_t RunningOS)
-    : GlobalOptions(CreateEngineOptions()), Logfile(std::make_unique<TSimpleLogfile>()) {
+    : GlobalOptions(CreateEngineOptions()), Logfile(platform::com::make_object<TSimpleLogfile>()) {
   BasePath = GlobalOptions->BasePath();
   RegistryBasePath = GlobalOptions->RegistryBasePath();
   this->RunningOS = RunningOS;

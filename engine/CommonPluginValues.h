@@ -22,7 +22,7 @@ class TCommonPluginValues {
   TCommonPluginValues& operator=(const TCommonPluginValues&) = delete;
 
   std::unique_ptr<IEngineOptions> GlobalOptions;
-  std::unique_ptr<TSimpleLogfile> Logfile;
+  platform::com::ComPtr<tnpEngine::ISimpleLogfile> Logfile;
   TRecordREGFile RecordFile;  // its recording flag is record mode
   bool Disabled = false;
   bool Error = false;

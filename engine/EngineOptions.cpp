@@ -21,6 +21,7 @@ std::unique_ptr<IEngineOptions> CreateEngineOptions() {
     factory = g_factory;
   }
   std::unique_ptr<IEngineOptions> options = factory ? factory() : nullptr;
-  if (!options) throw ETarnixException::Create("The settings library could not be created");
+  // As creating the settings object fails when its library is not registered.
+  if (!options) throw ETarnixException::Create("Class not registered");
   return options;
 }

@@ -9,7 +9,7 @@
 
 class TNQPlugin {
  public:
-  // The lines of the last file read, in order.
+  // The lines of the last file read, in order (filled by LoadFile and LoadText only).
   std::vector<std::string> Lines;
   // The body lines, each followed by CR LF, when the body was asked for.
   std::string Code;

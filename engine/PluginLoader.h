@@ -48,7 +48,6 @@ class TPluginLoader {
   [[nodiscard]] std::string GetBodyLine(int N) const { return reader_.GetBodyLine(N); }
   [[nodiscard]] const std::string& GetCode() const { return reader_.Code; }
   [[nodiscard]] int GetBodyStart() const { return reader_.BodyStart; }
-  [[nodiscard]] const TNQPlugin& Reader() const { return reader_; }
 
   // One leading and one trailing "\" removed.
   [[nodiscard]] static std::string StripBackslashes(std::string_view Text);

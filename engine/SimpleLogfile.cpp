@@ -194,29 +194,29 @@ void TSimpleLogfile::Entry(int MinimumLevel, Write&& write) {
   write(*state.Logger);
 }
 
-void TSimpleLogfile::AddPluginApplied(std::string_view FileName, std::string_view PluginPath) {
+void TSimpleLogfile::AddPluginApplied(const std::string& FileName, const std::string& PluginPath) {
   Entry(1, [&](TSimpleLogfileInternal& l) { l.WritePluginApplied(FileName, PluginPath); });
 }
-void TSimpleLogfile::AddWizardStart(std::string_view Name) {
-  Entry(1, [&](TSimpleLogfileInternal& l) { l.WriteWizardStart(Name); });
+void TSimpleLogfile::AddWizardStart(const std::string& WizardName) {
+  Entry(1, [&](TSimpleLogfileInternal& l) { l.WriteWizardStart(WizardName); });
 }
-void TSimpleLogfile::AddWizardEnd(std::string_view Name) {
-  Entry(1, [&](TSimpleLogfileInternal& l) { l.WriteWizardEnd(Name); });
+void TSimpleLogfile::AddWizardEnd(const std::string& WizardName) {
+  Entry(1, [&](TSimpleLogfileInternal& l) { l.WriteWizardEnd(WizardName); });
 }
-void TSimpleLogfile::AddPluginError(std::string_view FileName, std::string_view ErrMessage) {
+void TSimpleLogfile::AddPluginError(const std::string& FileName, const std::string& ErrMessage) {
   Entry(1, [&](TSimpleLogfileInternal& l) { l.WritePluginError(FileName, ErrMessage); });
 }
-void TSimpleLogfile::AddAction(std::string_view ActionText) {
+void TSimpleLogfile::AddAction(const std::string& ActionText) {
   Entry(2, [&](TSimpleLogfileInternal& l) { l.WriteAction(ActionText); });
 }
-void TSimpleLogfile::AddStartRegLoadUser(std::string_view FileName) {
-  Entry(2, [&](TSimpleLogfileInternal& l) { l.WriteStartRegLoadUser(FileName); });
+void TSimpleLogfile::AddStartRegLoadUser(const std::string& HiveFileName) {
+  Entry(2, [&](TSimpleLogfileInternal& l) { l.WriteStartRegLoadUser(HiveFileName); });
 }
 void TSimpleLogfile::AddStopRegLoadUser() {
   Entry(2, [&](TSimpleLogfileInternal& l) { l.WriteStopRegLoadUser(); });
 }
-void TSimpleLogfile::AddStartRegLoadMachine(std::string_view SoftwareFilename,
-                                            std::string_view SystemFilename) {
+void TSimpleLogfile::AddStartRegLoadMachine(const std::string& SoftwareFilename,
+                                            const std::string& SystemFilename) {
   Entry(2, [&](TSimpleLogfileInternal& l) { l.WriteStartRegLoadMachine(SoftwareFilename, SystemFilename); });
 }
 void TSimpleLogfile::AddStopRegLoadMachine() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "engine/NQSimpleLogfile.h"
+#include "platform/com/object.h"
 #include "platform/locale.h"
+#include "typelib/tnpEngine_server.h"
 
 #include <cstdint>
 #include <ctime>
@@ -36,27 +38,26 @@ class TSimpleLogfileInternal {
   TNQSimpleLogfile file_;
 };
 
-// One logfile object (the engine's SimpleLogfile class). Creating it reads the log level;
-// releasing the last one of the process closes the file, and the next entry starts anew.
-class TSimpleLogfile {
+// The engine's SimpleLogfile class. Creating an object reads the log level; releasing the last
+// one of the process closes the file, and the next entry starts anew.
+class TSimpleLogfile : public platform::com::Object<tnpEngine::ISimpleLogfileImpl> {
  public:
   // Raises when the settings library cannot be created.
   TSimpleLogfile();
-  ~TSimpleLogfile();
-  TSimpleLogfile(const TSimpleLogfile&) = delete;
-  TSimpleLogfile& operator=(const TSimpleLogfile&) = delete;
+  ~TSimpleLogfile() override;
 
-  void AddPluginApplied(std::string_view FileName, std::string_view PluginPath);
-  void AddWizardStart(std::string_view Name);
-  void AddWizardEnd(std::string_view Name);
-  void AddPluginError(std::string_view FileName, std::string_view ErrMessage);
-  void AddAction(std::string_view ActionText);
-  void AddStartRegLoadUser(std::string_view FileName);
-  void AddStopRegLoadUser();
-  void AddStartRegLoadMachine(std::string_view SoftwareFilename, std::string_view SystemFilename);
-  void AddStopRegLoadMachine();
+  void AddPluginApplied(const std::string& FileName, const std::string& PluginPath) override;
+  void AddWizardStart(const std::string& WizardName) override;
+  void AddWizardEnd(const std::string& WizardName) override;
+  void AddPluginError(const std::string& FileName, const std::string& ErrMessage) override;
+  void AddAction(const std::string& ActionText) override;
+  void AddStartRegLoadUser(const std::string& HiveFileName) override;
+  void AddStopRegLoadUser() override;
+  void AddStartRegLoadMachine(const std::string& SoftwareFilename,
+                              const std::string& SystemFilename) override;
+  void AddStopRegLoadMachine() override;
 
-  // The process-wide level as last read (for tests and the change protocol's callers).
+  // The process-wide level as last read.
   [[nodiscard]] static int CurrentLogLevel();
 
  private:

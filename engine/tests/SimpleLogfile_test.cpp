@@ -2,6 +2,7 @@
 
 #include "engine/TarnixException.h"
 #include "engine/tests/EngineTestSupport.h"
+#include "platform/com/server.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,16 @@ class SimpleLogfileTest : public ::testing::Test {
     return lines;
   }
 
-  void WriteEveryLine(TSimpleLogfile& log) {
-    log.AddPluginApplied("C:\\Plugins\\a.plugin", "Explorer\\Files\\Show");
-    log.AddPluginError("C:\\Plugins\\b.plugin", "It failed");
-    log.AddWizardStart("w.wizard");
-    log.AddWizardEnd("w.wizard");
-    log.AddAction("Write [1] to the registry path [HKCU\\X\\Y]");
-    log.AddStartRegLoadUser("C:\\Users\\u\\NTUSER.DAT");
-    log.AddStopRegLoadUser();
-    log.AddStartRegLoadMachine("D:\\SOFTWARE", "D:\\SYSTEM");
-    log.AddStopRegLoadMachine();
+  void WriteEveryLine(const platform::com::ComPtr<TSimpleLogfile>& log) {
+    log->AddPluginApplied("C:\\Plugins\\a.plugin", "Explorer\\Files\\Show");
+    log->AddPluginError("C:\\Plugins\\b.plugin", "It failed");
+    log->AddWizardStart("w.wizard");
+    log->AddWizardEnd("w.wizard");
+    log->AddAction("Write [1] to the registry path [HKCU\\X\\Y]");
+    log->AddStartRegLoadUser("C:\\Users\\u\\NTUSER.DAT");
+    log->AddStopRegLoadUser();
+    log->AddStartRegLoadMachine("D:\\SOFTWARE", "D:\\SYSTEM");
+    log->AddStopRegLoadMachine();
   }
 
   engine_test::TestMachine machine;
@@ -64,7 +65,7 @@ class SimpleLogfileTest : public ::testing::Test {
 TEST_F(SimpleLogfileTest, LevelZeroTouchesNoFile) {
   options.data->LogfileLevel = 0;
   {
-    TSimpleLogfile log;
+    auto log = platform::com::make_object<TSimpleLogfile>();
     WriteEveryLine(log);
   }
   EXPECT_FALSE(machine.Exists(Current()));
@@ -73,7 +74,7 @@ TEST_F(SimpleLogfileTest, LevelZeroTouchesNoFile) {
 TEST_F(SimpleLogfileTest, LevelOneWritesPluginAndWizardLines) {
   options.data->LogfileLevel = 1;
   {
-    TSimpleLogfile log;
+    auto log = platform::com::make_object<TSimpleLogfile>();
     WriteEveryLine(log);
   }
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{
@@ -88,10 +89,10 @@ TEST_F(SimpleLogfileTest, LevelOneWritesPluginAndWizardLines) {
 TEST_F(SimpleLogfileTest, LevelTwoWritesEveryLineOwnerOnly) {
   options.data->LogfileLevel = 2;
   {
-    TSimpleLogfile log;
+    auto log = platform::com::make_object<TSimpleLogfile>();
     WriteEveryLine(log);
     // Placeholders are filled once: a "%2" inside a value stays.
-    log.AddPluginError("%2.plugin", "100% done %1");
+    log->AddPluginError("%2.plugin", "100% done %1");
   }
   EXPECT_EQ(Lines(Current()),
             (std::vector<std::string>{
@@ -115,15 +116,15 @@ TEST_F(SimpleLogfileTest, LevelTwoWritesEveryLineOwnerOnly) {
 TEST_F(SimpleLogfileTest, OneBannerPerLoggerAndANewOneAfterTheLastRelease) {
   options.data->LogfileLevel = 1;
   {
-    TSimpleLogfile first;
-    first.AddWizardStart("one");
-    TSimpleLogfile second;
-    second.AddWizardStart("two");
-    first.AddWizardEnd("one");
+    auto first = platform::com::make_object<TSimpleLogfile>();
+    first->AddWizardStart("one");
+    auto second = platform::com::make_object<TSimpleLogfile>();
+    second->AddWizardStart("two");
+    first->AddWizardEnd("one");
   }
   {
-    TSimpleLogfile third;
-    third.AddWizardEnd("three");
+    auto third = platform::com::make_object<TSimpleLogfile>();
+    third->AddWizardEnd("three");
   }
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD START..: one",
                                                         "WIZARD START..: two", "WIZARD END..: one",
@@ -132,11 +133,11 @@ TEST_F(SimpleLogfileTest, OneBannerPerLoggerAndANewOneAfterTheLastRelease) {
 
 TEST_F(SimpleLogfileTest, LevelIsReadAtCreationAndAtLoggerStart) {
   options.data->LogfileLevel = 2;
-  TSimpleLogfile log;
+  auto log = platform::com::make_object<TSimpleLogfile>();
   // The level changes before the first entry: the logger start reads it again.
   options.data->LogfileLevel = 1;
-  log.AddWizardStart("w");  // passes with level 2, starts the logger, which reads 1
-  log.AddAction("not written at level 1");
+  log->AddWizardStart("w");  // passes with level 2, starts the logger, which reads 1
+  log->AddAction("not written at level 1");
   EXPECT_EQ(TSimpleLogfile::CurrentLogLevel(), 1);
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD START..: w"}));
 }
@@ -144,8 +145,8 @@ TEST_F(SimpleLogfileTest, LevelIsReadAtCreationAndAtLoggerStart) {
 TEST_F(SimpleLogfileTest, LongLineIsWrittenWhole) {
   const std::string text(600, 'x');
   {
-    TSimpleLogfile log;
-    log.AddWizardStart(text);
+    auto log = platform::com::make_object<TSimpleLogfile>();
+    log->AddWizardStart(text);
   }
   EXPECT_EQ(machine.Read(Current()).substr(machine.Read(Current()).find("\r\n") + 2),
             "WIZARD START..: " + text + "\r\n");
@@ -156,8 +157,8 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
   machine.Write(Archive(), "old archive\r\n");
   machine.Write(Current(), "0123456\r\n\r\n");  // exactly the limit
   {
-    TSimpleLogfile log;
-    log.AddWizardStart("after rotation");
+    auto log = platform::com::make_object<TSimpleLogfile>();
+    log->AddWizardStart("after rotation");
   }
   EXPECT_EQ(machine.Read(Archive()), "0123456\r\n\r\n");
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD START..: after rotation"}));
@@ -165,8 +166,8 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
   // Below the limit nothing moves.
   options.data->SystemCfg["Logfile_MAX_SIZE"] = "100000";
   {
-    TSimpleLogfile log;
-    log.AddWizardEnd("appended");
+    auto log = platform::com::make_object<TSimpleLogfile>();
+    log->AddWizardEnd("appended");
   }
   EXPECT_EQ(machine.Read(Archive()), "0123456\r\n\r\n");
   EXPECT_EQ(Lines(Current()).size(), 4u);
@@ -175,8 +176,8 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
   options.data->SystemCfg["Logfile_MAX_SIZE"] = "0";
   const std::string before = machine.Read(Current());
   {
-    TSimpleLogfile log;
-    log.AddWizardEnd("fresh");
+    auto log = platform::com::make_object<TSimpleLogfile>();
+    log->AddWizardEnd("fresh");
   }
   EXPECT_EQ(machine.Read(Archive()), before);
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD END..: fresh"}));
@@ -187,38 +188,70 @@ TEST_F(SimpleLogfileTest, FailedCopyKeepsTheCurrentFile) {
   machine.MakeFolder(Archive());  // the archive cannot be replaced
   machine.Write(Current(), "keep me\r\n");
   {
-    TSimpleLogfile log;
-    log.AddWizardStart("w");
+    auto log = platform::com::make_object<TSimpleLogfile>();
+    log->AddWizardStart("w");
   }
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"keep me", "<banner>", "WIZARD START..: w"}));
 }
 
 TEST_F(SimpleLogfileTest, MissingFolderLosesLinesSilently) {
   options.data->LogfileDir = "C:\\missing\\";
-  TSimpleLogfile log;
-  EXPECT_NO_THROW(log.AddWizardStart("lost"));
+  auto log = platform::com::make_object<TSimpleLogfile>();
+  EXPECT_NO_THROW(log->AddWizardStart("lost"));
   EXPECT_FALSE(machine.Exists("C:\\missing"));
 }
 
 TEST_F(SimpleLogfileTest, SizeLimitThatIsNotANumberFailsTheStartingEntry) {
   options.data->SystemCfg["Logfile_MAX_SIZE"] = "12k";
-  TSimpleLogfile log;
+  platform::com::ComPtr<tnpEngine::ISimpleLogfile> log = platform::com::make_object<TSimpleLogfile>();
+  // The failure crosses the interface as a failed result with the message as its description,
+  // and the early-bound call raises it again with that text.
+  EXPECT_TRUE(platform::com::failed(log->raw_AddWizardStart("w")));
+  const auto info = platform::com::take_error_info();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->description, "'12k' is not a valid integer value");
+  EXPECT_EQ(info->iid, tnpEngine::ISimpleLogfile::iid());
+  // The logger exists without a file until the last object goes.
+  EXPECT_NO_THROW(log->AddWizardEnd("w"));
+  auto second = platform::com::make_object<TSimpleLogfile>();
+  EXPECT_NO_THROW(second->AddWizardEnd("w"));
+  EXPECT_FALSE(machine.Exists(Current()));
+  log.reset();
+  second.reset();
+  // A new logger fails again, through the early-bound call.
+  platform::com::ComPtr<tnpEngine::ISimpleLogfile> third = platform::com::make_object<TSimpleLogfile>();
   try {
-    log.AddWizardStart("w");
+    third->AddWizardStart("w");
     ADD_FAILURE() << "no error";
-  } catch (const EConvertError& e) {
+  } catch (const platform::com::ComError& e) {
     EXPECT_STREQ(e.what(), "'12k' is not a valid integer value");
   }
-  // The logger exists without a file until the last object goes.
-  EXPECT_NO_THROW(log.AddWizardEnd("w"));
-  TSimpleLogfile second;
-  EXPECT_NO_THROW(second.AddWizardEnd("w"));
-  EXPECT_FALSE(machine.Exists(Current()));
 }
 
 TEST_F(SimpleLogfileTest, CreationFailsWithoutSettingsLibrary) {
   SetEngineOptionsFactory(nullptr);
-  EXPECT_THROW(TSimpleLogfile log, ETarnixException);
+  const long before = tnpEngine::server_counters().objects.load();
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_TRUE(platform::com::failed(
+      platform::com::create_object<TSimpleLogfile>(tnpEngine::ISimpleLogfile::iid(), &out)));
+  EXPECT_EQ(out, nullptr);
+  const auto info = platform::com::take_error_info();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->description, "Class not registered");
+  EXPECT_EQ(tnpEngine::server_counters().objects.load(), before) << "no object left counted";
+}
+
+TEST_F(SimpleLogfileTest, ObjectsAreCountedForTheServer) {
+  const long before = tnpEngine::server_counters().objects.load();
+  {
+    auto log = platform::com::make_object<TSimpleLogfile>();
+    EXPECT_EQ(tnpEngine::server_counters().objects.load(), before + 1);
+    // Late binding reaches the same member.
+    std::vector<platform::com::Variant> args = {platform::com::Variant::from_string("late")};
+    platform::com::invoke_by_name(log.get(), "addwizardstart", platform::com::InvokeKind::Method, args);
+  }
+  EXPECT_EQ(tnpEngine::server_counters().objects.load(), before);
+  EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD START..: late"}));
 }
 
 TEST(LogDateTimeTest, UsesTheShortDateAndLongTimeFormats) {

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(TarnixExceptionTest, ConstructorsAndFileEndings) {
@@ -43,6 +50,51 @@ TEST(TarnixExceptionTest, StandardIntegerConversion) {
   for (const char* bad : {"", "12k", "2147483648", "1 ", "--1", "$", "0x"})
     EXPECT_THROW((void)tnpStrToInt(bad), EConvertError) << bad;
   EXPECT_EQ(tnpStrToIntDef("x", 7), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Placeholders of a text in order ("%1", "%s" ...), so a translation cannot drop or add one.
+std::vector<std::string> Placeholders(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    std::size_t j = i + 1;
+    if (text[j] == 's') ++j;
+    else
+      while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j > i + 1) out.push_back(text.substr(i, j - i));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(EngineTextsTest, GermanFileCoversEveryTextWithItsPlaceholders) {
+  std::ifstream in(TNP_SOURCE_DIR "/engine/lang/tnpEngine.DE", std::ios::binary);
+  ASSERT_TRUE(in) << "engine/lang/tnpEngine.DE";
+  std::map<int, std::string> german;
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      section = line;
+      continue;
+    }
+    ASSERT_EQ(section, "[Strings]");
+    const auto eq = line.find('=');
+    ASSERT_NE(eq, std::string::npos) << line;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    german[std::stoi(line.substr(0, eq))] = value;
+  }
+  for (const auto& [entry, text] : tnpEngineBuiltInTexts()) {
+    ASSERT_TRUE(german.count(entry)) << entry << " has no German text";
+    EXPECT_EQ(Placeholders(german[entry]), Placeholders(text)) << entry;
+  }
+  EXPECT_EQ(german.size(), tnpEngineBuiltInTexts().size()) << "no entry the engine does not have";
+  EXPECT_EQ(german[esRecWarningStars].size(), 70u);
 }
 
 }  // namespace
