@@ -14,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempMachine;
 
+const fs::path kWinePrefix = TNP_SOURCE_DIR "/../shared/testdata/wine-prefix";
+
 std::string hive(std::string_view relative_to, std::string_view body) {
   return "WINE REGISTRY Version 2\n;; All keys relative to " + std::string(relative_to) + "\n\n" + std::string(body);
 }
@@ -47,8 +49,11 @@ TEST(Facts, VersionIdentities) {
     SCOPED_TRACE(c.name);
     TempMachine m;
     if (!c.system_reg) {
-      fs::copy_file(TNP_SOURCE_DIR "/../shared/testdata/wine-prefix/system.reg", m.root() / "system.reg",
-                    fs::copy_options::overwrite_existing);
+      if (!fs::exists(kWinePrefix / "system.reg")) {
+        ADD_FAILURE() << "missing " << kWinePrefix / "system.reg";
+        continue;
+      }
+      fs::copy_file(kWinePrefix / "system.reg", m.root() / "system.reg", fs::copy_options::overwrite_existing);
     } else if (*c.system_reg) {
       TempMachine::write(m.root() / "system.reg", hive("REGISTRY\\\\Machine", c.system_reg));
     }
@@ -69,9 +74,9 @@ TEST(Facts, VersionIdentities) {
 
 TEST(Facts, UserProfileAndEnvironmentOfTheWinePrefix) {
   TempMachine m;
+  if (!fs::exists(kWinePrefix / "system.reg")) GTEST_SKIP() << "no Wine prefix test data at " << kWinePrefix;
   for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-    fs::copy_file(fs::path(TNP_SOURCE_DIR "/../shared/testdata/wine-prefix") / f, m.root() / f,
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(kWinePrefix / f, m.root() / f, fs::copy_options::overwrite_existing);
   }
   fs::create_directories(m.c() / "users" / "root" / "Temp");
   EXPECT_EQ(user_profile(), "C:\\users\\root");
