@@ -28,6 +28,8 @@ std::string Counter::get_Item(std::int32_t index) {
   return "item " + std::to_string(index);
 }
 
+Broken::Broken() { throw std::runtime_error("Unable to initialize the helper object - unable to continue"); }
+
 platform::com::ComPtr<tnpComTest::ICounter> Counter::Twin() {
   auto twin = platform::com::make_object<Counter>();
   twin->put_Value(value_);

@@ -29,6 +29,12 @@ class Counter : public platform::com::Object<tnpComTest::ICounterImpl> {
   tnpComTest::ColourEnum colour_ = tnpComTest::colRed;
 };
 
+// Fails while it is made, as an object whose helper object cannot be created.
+class Broken : public Counter {
+ public:
+  Broken();
+};
+
 class Hidden : public platform::com::Object<tnpComTest::IHiddenImpl> {
  public:
   std::string get_Secret() override { return "hidden"; }

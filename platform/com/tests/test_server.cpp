@@ -9,7 +9,8 @@ platform::com::InprocServer& server() {
       tnpComTest::type_library(), tnpComTest::server_counters(),
       {platform::com::server_class<comtest::Counter>(tnpComTest::type_library(), tnpComTest::CLSID_Counter),
        platform::com::server_class<comtest::Hidden>(tnpComTest::type_library(), tnpComTest::CLSID_Hidden),
-       platform::com::server_class<comtest::Counter>(tnpComTest::type_library(), tnpComTest::CLSID_Apartment)});
+       platform::com::server_class<comtest::Counter>(tnpComTest::type_library(), tnpComTest::CLSID_Apartment),
+       platform::com::server_class<comtest::Broken>(tnpComTest::type_library(), tnpComTest::CLSID_Broken)});
   return instance;
 }
 
