@@ -20,6 +20,7 @@ TEST(Dates, SerialsCarryOverflowingParts) {
       {"DateSerial", {N, L(1), L(1)}, N},
       fails("DateSerial", {L(10000), L(1), L(1)}, 5),
       fails("DateSerial", {L(9999), L(12), L(32)}, 5),
+      fails("DateSerial", {L(2024), L(1), L(40000)}, 6),
       {"TimeSerial", {L(12), L(30), L(0)}, Dt(0.5 + 30.0 / 1440)},
       {"TimeSerial", {L(25), L(0), L(0)}, Dt(1 + kHour)},
       {"TimeSerial", {L(0), L(90), L(0)}, Dt(1.5 * kHour)},
