@@ -146,6 +146,18 @@ TEST(StringFunctions, CompareAndCharacterCodes) {
   });
 }
 
+TEST(StringFunctions, EscapeAndUnescapeRoundTrip) {
+  check_all({
+      {"Escape", {S("a b+é€/")}, S("a%20b+%E9%u20AC/")},
+      {"Escape", {S("\xF0\x9F\x98\x80")}, S("%uD83D%uDE00")},
+      {"Unescape", {S("a%20b+%E9%u20AC/")}, S("a b+é€/")},
+      {"Unescape", {S("%uD83D%uDE00")}, S("\xF0\x9F\x98\x80")},
+      {"Unescape", {S("100%")}, S("100%")},
+      {"Unescape", {S("%zz%u12")}, S("%zz%u12")},
+      {"Escape", {N}, N},
+  });
+}
+
 TEST(StringFunctions, ResultsLongerThanTheLimitRaiseOutOfMemory) {
   BuiltinContext ctx;
   ctx.max_string_length = 10;
