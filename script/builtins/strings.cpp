@@ -199,14 +199,32 @@ Variant trim(BuiltinContext&, Args a) {
   return Variant::from_string(s.substr(b, e - b));
 }
 
+// Case changes map each character to one character, as Windows does ("ß" stays), so
+// positions found in UCase(s) are positions in s.
+template <std::string (*Map)(std::string_view)>
+std::string map_chars(const std::string& s) {
+  bool ascii = true;
+  for (unsigned char c : s) ascii = ascii && c < 0x80;
+  if (ascii) return Map(s);
+  std::string out;
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t start = pos;
+    platform::next_char(s, pos);
+    const std::string_view one(s.data() + start, pos - start);
+    const std::string mapped = Map(one);
+    out += char_count(mapped) == 1 ? mapped : std::string(one);
+  }
+  return out;
+}
+
 Variant ucase(BuiltinContext& ctx, Args a) {
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, platform::to_upper(str_arg(a, 0)));
+  return string_result(ctx, map_chars<platform::to_upper>(str_arg(a, 0)));
 }
 
 Variant lcase(BuiltinContext& ctx, Args a) {
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, platform::to_lower(str_arg(a, 0)));
+  return string_result(ctx, map_chars<platform::to_lower>(str_arg(a, 0)));
 }
 
 Variant space(BuiltinContext& ctx, Args a) {

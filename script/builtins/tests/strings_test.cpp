@@ -109,6 +109,7 @@ TEST(StringFunctions, CaseTrimAndBuilding) {
       {"Trim", {N}, N},
       {"UCase", {S("héllo")}, S("HÉLLO")},
       {"LCase", {S("ÀB")}, S("àb")},
+      {"UCase", {S("straße")}, S("STRAßE")},
       {"UCase", {N}, N},
       {"Space", {L(3)}, S("   ")},
       {"String", {L(3), S("ab")}, S("aaa")},
