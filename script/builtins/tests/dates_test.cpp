@@ -131,6 +131,24 @@ TEST(Dates, NamesAndFormatsComeFromTheLocale) {
   });
 }
 
+TEST(Dates, AGermanMachineNamesAndStartsWeeksItsWay) {
+  platform::Locale de;
+  de.name = "de-DE";
+  de.short_date = "dd.MM.yyyy";
+  de.long_date = "dddd, d. MMMM yyyy";
+  de.time_format = "HH:mm:ss";
+  platform::set_current_locale(de);
+  const double friday = 45296 + 0.75;
+  check_all({
+      {"MonthName", {L(3)}, S("März")},
+      {"WeekdayName", {L(1), B(false), L(0)}, S("Montag")},
+      {"Weekday", {Dt(kJan1st2024), L(0)}, I(1)},
+      {"FormatDateTime", {Dt(friday), L(1)}, S("Freitag, 5. Januar 2024")},
+      {"FormatDateTime", {Dt(friday)}, S("05.01.2024 18:00:00")},
+  });
+  platform::set_current_locale(platform::Locale{});
+}
+
 TEST(Dates, ClockFunctionsAgree) {
   const Outcome now = run("Now", {}), date = run("Date", {}), time = run("Time", {});
   ASSERT_EQ(now.value.type(), VarType::Date);
