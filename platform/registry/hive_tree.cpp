@@ -1,0 +1,784 @@
+#include "platform/registry/hive_tree.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::registry_detail {
+namespace {
+
+constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+constexpr std::string_view kRelativePrefix = ";; All keys relative to ";
+
+bool is_ascii_plain(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80 || c == '\\') return false;
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void push_unit(std::vector<std::uint16_t>& out, char32_t c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(static_cast<std::uint16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<std::uint16_t>(c));
+  }
+}
+
+// Reads an escaped string up to the unescaped `close` (not consumed). Returns the position of
+// `close`, or npos when the text ends first.
+std::size_t unescape(std::string_view s, std::size_t pos, char close, std::vector<std::uint16_t>& out) {
+  while (pos < s.size()) {
+    const char c = s[pos];
+    if (c == close) return pos;
+    if (c != '\\') {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        out.push_back(static_cast<unsigned char>(c));
+        ++pos;
+      } else {
+        push_unit(out, next_char(s, pos));
+      }
+      continue;
+    }
+    if (++pos >= s.size()) return std::string_view::npos;
+    const char e = s[pos++];
+    switch (e) {
+      case 'a': out.push_back(7); break;
+      case 'b': out.push_back(8); break;
+      case 'e': out.push_back(27); break;
+      case 'f': out.push_back(12); break;
+      case 'n': out.push_back(10); break;
+      case 'r': out.push_back(13); break;
+      case 't': out.push_back(9); break;
+      case 'v': out.push_back(11); break;
+      case 'x': {
+        unsigned v = 0;
+        int n = 0;
+        while (n < 4 && pos < s.size() && hex_digit(s[pos]) >= 0) v = v * 16 + hex_digit(s[pos++]), ++n;
+        if (n == 0) out.push_back('x');
+        else out.push_back(static_cast<std::uint16_t>(v));
+        break;
+      }
+      default:
+        if (e >= '0' && e <= '7') {
+          unsigned v = static_cast<unsigned>(e - '0');
+          int n = 1;
+          while (n < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') v = v * 8 + (s[pos++] - '0'), ++n;
+          out.push_back(static_cast<std::uint16_t>(v));
+        } else if (static_cast<unsigned char>(e) >= 0x80) {
+          --pos;
+          push_unit(out, next_char(s, pos));
+        } else {
+          out.push_back(static_cast<unsigned char>(e));
+        }
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string units_to_utf8(const std::vector<std::uint16_t>& u) {
+  std::string out;
+  out.reserve(u.size());
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    char32_t c = u[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+std::vector<std::uint16_t> utf8_to_units(std::string_view s) {
+  std::vector<std::uint16_t> out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const auto c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++pos;
+    } else {
+      push_unit(out, next_char(s, pos));
+    }
+  }
+  return out;
+}
+
+// Escapes UTF-16 units the way Wine writes them: backslash escapes for the delimiters and control
+// characters, \xNNNN for everything outside ASCII, so the file stays plain ASCII.
+void escape_units(std::string& out, const std::uint16_t* u, std::size_t n, bool key_name) {
+  char buf[8];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint16_t c = u[i];
+    switch (c) {
+      case '\\': out += "\\\\"; continue;
+      case '\a': out += "\\a"; continue;
+      case '\b': out += "\\b"; continue;
+      case 27: out += "\\e"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\v': out += "\\v"; continue;
+      default: break;
+    }
+    if (key_name ? (c == '[' || c == ']') : c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == 0 && !(i + 1 < n && u[i + 1] >= '0' && u[i + 1] <= '7')) {
+      out += "\\0";
+    } else if (c < 0x20 || c >= 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+void escape_utf8(std::string& out, std::string_view s, bool key_name) {
+  bool plain = true;
+  for (unsigned char c : s)
+    if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"' || c == '[' || c == ']') {
+      plain = false;
+      break;
+    }
+  if (plain) {
+    out += s;
+    return;
+  }
+  const auto u = utf8_to_units(s);
+  escape_units(out, u.data(), u.size(), key_name);
+}
+
+std::string decode_name(std::string_view raw) {
+  if (is_ascii_plain(raw)) return std::string(raw);
+  std::vector<std::uint16_t> u;
+  unescape(raw, 0, '\0', u);
+  return units_to_utf8(u);
+}
+
+bool parse_hex_number(std::string_view s, std::uint64_t& v) {
+  if (s.empty() || s.size() > 16) return false;
+  v = 0;
+  for (char c : s) {
+    const int d = hex_digit(c);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return true;
+}
+
+bool parse_dec_number(std::string_view s, std::uint64_t& v) {
+  if (s.empty() || s.size() > 19) return false;
+  v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+// The data part of a value entry: its type. False when the form is unknown.
+bool value_type_of(std::string_view data, std::uint32_t& type) {
+  if (data.starts_with('"')) return type = 1, true;
+  if (data.starts_with("dword:")) return type = 4, true;
+  if (data.starts_with("hex:")) return type = 3, true;
+  std::size_t open;
+  if (data.starts_with("hex(")) open = 4;
+  else if (data.starts_with("str(")) open = 4;
+  else return false;
+  const std::size_t close = data.find(')', open);
+  if (close == std::string_view::npos || close + 1 >= data.size() || data[close + 1] != ':') return false;
+  std::uint64_t n;
+  if (!parse_hex_number(data.substr(open, close - open), n) || n > 0xFFFFFFFFu) return false;
+  if (data[0] == 's' && (close + 2 >= data.size() || data[close + 2] != '"')) return false;
+  type = static_cast<std::uint32_t>(n);
+  return true;
+}
+
+std::string_view strip_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+int compare_lower(std::string_view a, std::string_view b) {
+  const std::string la = to_lower(a), lb = to_lower(b);
+  const std::u32string ua = to_u32(la), ub = to_u32(lb);
+  return ua == ub ? 0 : (ua < ub ? -1 : 1);
+}
+
+bool emitted(const Key& k) {
+  return k.listed || !k.values.empty() || k.children.empty() || k.is_link || k.has_class;
+}
+
+void append_key_block(std::string& out, const Key& k) {
+  char buf[64];
+  out += '[';
+  // Components joined with an escaped backslash.
+  std::vector<const Key*> chain;
+  for (const Key* p = &k; p->parent; p = p->parent) chain.push_back(p);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) out += "\\\\";
+    escape_utf8(out, (*it)->name, true);
+  }
+  std::snprintf(buf, sizeof buf, "] %llu\n", static_cast<unsigned long long>(k.modified));
+  out += buf;
+  if (k.has_time) {
+    std::snprintf(buf, sizeof buf, "#time=%x%08x\n", static_cast<unsigned>(k.filetime >> 32),
+                  static_cast<unsigned>(k.filetime & 0xFFFFFFFFu));
+    out += buf;
+  }
+  if (k.has_class) {
+    out += "#class=\"";
+    escape_utf8(out, k.class_name, false);
+    out += "\"\n";
+  }
+  if (k.is_link) out += "#link\n";
+  out += k.extra_lines;
+  for (const Value& v : k.values) {
+    if (!v.raw.empty()) {
+      out += v.raw;
+      out += '\n';
+      continue;
+    }
+    const std::size_t line_start = out.size();
+    if (v.name.empty()) {
+      out += '@';
+    } else {
+      out += '"';
+      escape_utf8(out, v.name, false);
+      out += '"';
+    }
+    out += '=';
+    const auto& d = v.data;
+    const bool stringish = v.type == 1 || v.type == 2 || v.type == 7;
+    if (stringish && d.size() >= 2 && d.size() % 2 == 0 && d[d.size() - 1] == 0 && d[d.size() - 2] == 0) {
+      if (v.type != 1) {
+        std::snprintf(buf, sizeof buf, "str(%x):", v.type);
+        out += buf;
+      }
+      out += '"';
+      std::vector<std::uint16_t> u(d.size() / 2 - 1);
+      for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<std::uint16_t>(d[2 * i] | (d[2 * i + 1] << 8));
+      escape_units(out, u.data(), u.size(), false);
+      out += "\"\n";
+      continue;
+    }
+    if (v.type == 4 && d.size() == 4) {
+      std::snprintf(buf, sizeof buf, "dword:%08x\n",
+                    static_cast<unsigned>(d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24)));
+      out += buf;
+      continue;
+    }
+    if (v.type == 3) {
+      out += "hex:";
+    } else {
+      std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
+      out += buf;
+    }
+    // Long data wraps as Wine wraps it: a backslash after the comma once the line passes 76.
+    std::size_t count = out.size() - line_start;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%02x", d[i]);
+      out += buf;
+      if (i + 1 == d.size()) break;
+      out += ',';
+      count += 3;
+      if (count > 76) {
+        out += "\\\n  ";
+        count = 2;
+      }
+    }
+    out += '\n';
+  }
+}
+
+void serialize_key(std::string& out, const Key& k) {
+  if (emitted(k) && (k.parent || !k.values.empty() || !k.extra_lines.empty() || k.has_class || k.is_link)) {
+    if (!out.ends_with("\n\n")) out += out.ends_with('\n') ? "\n" : "\n\n";
+    if (!k.dirty && !k.raw.empty()) out += k.raw;
+    else append_key_block(out, k);
+  }
+  // Wine orders a file by lower-cased name, so "_x" comes before "ANSI"; enumeration orders by
+  // upper case. Only names with one of [ \ ] ^ _ ` or non-ASCII can tell the two apart.
+  bool reorder = false;
+  for (const auto& c : k.children)
+    for (unsigned char ch : c->name)
+      if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) reorder = true;
+  if (!reorder) {
+    for (const auto& c : k.children) serialize_key(out, *c);
+    return;
+  }
+  std::vector<const Key*> order;
+  order.reserve(k.children.size());
+  for (const auto& c : k.children) order.push_back(c.get());
+  std::stable_sort(order.begin(), order.end(), [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
+  for (const Key* c : order) serialize_key(out, *c);
+}
+
+}  // namespace
+
+// ---- Key ------------------------------------------------------------------------------------
+
+Key* Key::find_child(std::string_view n) const {
+  auto it = std::lower_bound(children.begin(), children.end(), n,
+                             [](const std::unique_ptr<Key>& a, std::string_view b) { return compare_upper(a->name, b) < 0; });
+  if (it != children.end() && compare_upper((*it)->name, n) == 0) return it->get();
+  // Upper-casing and folding disagree for a few characters; fall back to folding.
+  for (const auto& c : children)
+    if (iequals(c->name, n)) return c.get();
+  return nullptr;
+}
+
+Key* Key::add_child(std::string_view n, bool* created) {
+  if (created) *created = false;
+  auto make = [&]() {
+    auto k = std::make_unique<Key>();
+    k->name = std::string(n);
+    k->parent = this;
+    if (created) *created = true;
+    return k;
+  };
+  if (children.empty() || compare_upper(children.back()->name, n) < 0) {
+    children.push_back(make());
+    return children.back().get();
+  }
+  auto it = std::lower_bound(children.begin(), children.end(), n,
+                             [](const std::unique_ptr<Key>& a, std::string_view b) { return compare_upper(a->name, b) < 0; });
+  if (it != children.end() && compare_upper((*it)->name, n) == 0) return it->get();
+  for (const auto& c : children)
+    if (iequals(c->name, n)) return c.get();
+  return children.insert(it, make())->get();
+}
+
+bool Key::remove_child(const Key* child) {
+  for (auto it = children.begin(); it != children.end(); ++it)
+    if (it->get() == child) {
+      children.erase(it);
+      return true;
+    }
+  return false;
+}
+
+Value* Key::find_value(std::string_view n) {
+  for (Value& v : values)
+    if (v.name.size() == n.size() || !is_ascii_plain(n) || !is_ascii_plain(v.name))
+      if (iequals(v.name, n)) return &v;
+  return nullptr;
+}
+
+const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
+
+void Key::touch() {
+  dirty = true;
+  has_time = true;
+  modified = now_unix();
+  filetime = unix_to_filetime(modified);
+}
+
+// ---- Wine text format -----------------------------------------------------------------------
+
+bool is_wine_text_hive(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text.starts_with(kHeader);
+}
+
+void init_wine_hive(TextHive& hive, std::string_view relative_to) {
+  hive.text.clear();
+  hive.relative_to = std::string(relative_to);
+  hive.prelude = std::string(kHeader) + "\n" + std::string(kRelativePrefix);
+  escape_utf8(hive.prelude, relative_to, true);
+  hive.prelude += "\n\n#arch=win64\n";
+  hive.root = std::make_unique<Key>();
+  hive.root->dirty = false;
+}
+
+bool parse_wine_hive(TextHive& hive, std::string& error) {
+  const std::string_view text = hive.text;
+  hive.root = std::make_unique<Key>();
+  hive.root->dirty = false;
+  hive.relative_to.clear();
+  if (!is_wine_text_hive(text)) {
+    error = "line 1: not a Wine registry file (expected \"WINE REGISTRY Version 2\")";
+    return false;
+  }
+
+  Key* current = nullptr;          // key whose block we are in; null in the prelude
+  bool skipping = false;           // after a key line we could not read
+  std::size_t block_start = 0;     // start of the current key's block
+  std::size_t prelude_end = std::string_view::npos;
+  // Components of the previous key line, to skip the lookups of a shared prefix.
+  std::vector<std::pair<std::string_view, Key*>> prev;
+  std::vector<std::pair<std::string_view, Key*>> next_prev;
+  std::vector<std::uint16_t> units;
+
+  auto close_block = [&](std::size_t end) {
+    if (current) {
+      if (current->raw.empty() && !current->dirty) current->raw = text.substr(block_start, end - block_start);
+    }
+  };
+  // Lines we do not interpret: the raw block has them; extra_lines keeps them for a rewrite.
+  auto keep_line = [&](std::string_view line_with_nl) {
+    if (!current) return;
+    current->extra_lines += line_with_nl;
+    if (!current->extra_lines.ends_with('\n')) current->extra_lines += '\n';
+  };
+
+  std::size_t pos = 0;
+  std::uint32_t line_no = 0;
+  while (pos < text.size()) {
+    const std::size_t line_start = pos;
+    const char* nl = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+    const std::size_t line_end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
+    pos = nl ? line_end + 1 : text.size();
+    ++line_no;
+    const std::string_view line = strip_cr(text.substr(line_start, line_end - line_start));
+    const std::string_view line_nl = text.substr(line_start, pos - line_start);
+
+    if (line.starts_with('[')) {
+      // A key line: [escaped path] modification-time
+      std::size_t close = std::string_view::npos;
+      bool simple = true;
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+          if (i + 1 < line.size() && line[i + 1] == '\\') {
+            ++i;
+            continue;
+          }
+          simple = false;
+          ++i;
+          continue;
+        }
+        if (line[i] == ']') {
+          close = i;
+          break;
+        }
+      }
+      if (close == std::string_view::npos) {
+        // Unreadable: it and the lines up to the next key stay, verbatim, with the block before.
+        skipping = true;
+        keep_line(line_nl);
+        continue;
+      }
+      if (prelude_end == std::string_view::npos) prelude_end = line_start;
+      close_block(line_start);
+      skipping = false;
+      const std::string_view path = line.substr(1, close - 1);
+      std::uint64_t mtime = 0;
+      std::string_view rest = line.substr(close + 1);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+      const bool have_mtime = parse_dec_number(rest, mtime);
+
+      // Walk the components.
+      Key* k = hive.root.get();
+      next_prev.clear();
+      if (simple) {
+        std::size_t start = 0;
+        std::size_t idx = 0;
+        bool shared = true;
+        while (start <= path.size() && !path.empty()) {
+          std::size_t sep = path.find("\\\\", start);
+          if (sep == std::string_view::npos) sep = path.size();
+          const std::string_view comp = path.substr(start, sep - start);
+          if (shared && idx < prev.size() && prev[idx].first == comp) {
+            k = prev[idx].second;
+          } else {
+            shared = false;
+            k = k->add_child(decode_name(comp));
+          }
+          next_prev.emplace_back(comp, k);
+          ++idx;
+          start = sep + 2;
+          if (sep == path.size()) break;
+        }
+      } else {
+        units.clear();
+        unescape(path, 0, '\0', units);
+        const std::string full = units_to_utf8(units);
+        std::size_t start = 0;
+        while (!full.empty()) {
+          std::size_t sep = full.find('\\', start);
+          if (sep == std::string::npos) sep = full.size();
+          k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep == full.size()) break;
+          start = sep + 1;
+        }
+      }
+      prev.swap(next_prev);
+      current = k;
+      block_start = line_start;
+      if (k->listed) {
+        // The same key a second time: its blocks are merged and written anew.
+        k->dirty = true;
+        k->raw = {};
+      } else {
+        k->listed = true;
+        k->dirty = false;
+        k->raw = {};
+      }
+      if (have_mtime) k->modified = mtime;
+      continue;
+    }
+
+    if (!current || skipping) {
+      keep_line(line_nl);
+      continue;
+    }
+
+    if (line.starts_with('#')) {
+      if (line.starts_with("#time=")) {
+        std::uint64_t ft;
+        if (parse_hex_number(line.substr(6), ft)) {
+          current->has_time = true;
+          current->filetime = ft;
+          continue;
+        }
+      } else if (line == "#link") {
+        current->is_link = true;
+        continue;
+      } else if (line.starts_with("#class=\"")) {
+        units.clear();
+        if (unescape(line, 8, '"', units) != std::string_view::npos) {
+          current->has_class = true;
+          current->class_name = units_to_utf8(units);
+          continue;
+        }
+      }
+      keep_line(line_nl);
+      continue;
+    }
+
+    if (line.starts_with('"') || line.starts_with('@')) {
+      // Extend over continuation lines.
+      std::size_t entry_end = line_start + line.size();
+      std::string_view last = line;
+      std::uint32_t first_line = line_no;
+      while (last.ends_with('\\') && pos < text.size()) {
+        const char* nl2 = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+        const std::size_t e2 = nl2 ? static_cast<std::size_t>(nl2 - text.data()) : text.size();
+        last = strip_cr(text.substr(pos, e2 - pos));
+        entry_end = pos + last.size();
+        pos = nl2 ? e2 + 1 : text.size();
+        ++line_no;
+      }
+      const std::string_view entry = text.substr(line_start, entry_end - line_start);
+      std::string name;
+      std::size_t eq;
+      bool ok = true;
+      if (entry[0] == '@') {
+        eq = 1;
+      } else {
+        std::size_t close = std::string_view::npos;
+        bool plain = true;
+        for (std::size_t i = 1; i < entry.size(); ++i) {
+          if (entry[i] == '\\') {
+            plain = false;
+            ++i;
+          } else if (entry[i] == '"') {
+            close = i;
+            break;
+          }
+        }
+        if (close == std::string_view::npos) {
+          ok = false;
+          eq = 0;
+        } else {
+          eq = close + 1;
+          if (plain && is_ascii_plain(entry.substr(1, close - 1))) {
+            name.assign(entry.substr(1, close - 1));
+          } else {
+            units.clear();
+            unescape(entry, 1, '"', units);
+            name = units_to_utf8(units);
+          }
+        }
+      }
+      std::uint32_t type = 0;
+      if (!ok || eq >= entry.size() || entry[eq] != '=' || !value_type_of(entry.substr(eq + 1), type)) {
+        // Not a value we can read: kept as it stands.
+        keep_line(text.substr(line_start, pos - line_start));
+        continue;
+      }
+      Value v;
+      v.name = std::move(name);
+      v.type = type;
+      v.raw = entry;
+      v.data_offset = static_cast<std::uint32_t>(eq + 1);
+      v.line = first_line;
+      if (Value* old = current->find_value(v.name)) {
+        *old = std::move(v);
+        current->dirty = true;
+        current->raw = {};
+      } else {
+        current->values.push_back(std::move(v));
+      }
+      continue;
+    }
+
+    // Blank lines, comments and anything else stay with the block.
+    if (!line.empty()) keep_line(line_nl);
+  }
+  close_block(text.size());
+  hive.prelude = std::string(text.substr(0, prelude_end == std::string_view::npos ? text.size() : prelude_end));
+  // The header names the registry root of the file.
+  {
+    const std::size_t p = hive.prelude.find(kRelativePrefix);
+    if (p != std::string::npos) {
+      std::size_t e = hive.prelude.find('\n', p);
+      if (e == std::string::npos) e = hive.prelude.size();
+      std::string_view rel = std::string_view(hive.prelude).substr(p + kRelativePrefix.size(), e - p - kRelativePrefix.size());
+      rel = strip_cr(rel);
+      hive.relative_to = decode_name(rel);
+    }
+  }
+  return true;
+}
+
+std::string serialize_wine_hive(const TextHive& hive) {
+  std::string out;
+  out.reserve(hive.text.size() + 4096);
+  out += hive.prelude;
+  serialize_key(out, *hive.root);
+  if (!out.ends_with('\n')) out += '\n';
+  return out;
+}
+
+bool decode_value(const Value& v, std::string& error) {
+  if (v.decoded || v.raw.empty()) {
+    v.decoded = true;
+    return true;
+  }
+  const std::string_view d = v.raw.substr(v.data_offset);
+  std::vector<std::uint8_t> out;
+  auto fail = [&](std::string_view what) {
+    error = "line " + std::to_string(v.line) + ": " + std::string(what);
+    return false;
+  };
+  const std::size_t quote = d.find('"');
+  if (d.starts_with('"') || d.starts_with("str(")) {
+    std::vector<std::uint16_t> u;
+    const std::size_t end = unescape(d, quote + 1, '"', u);
+    if (end == std::string_view::npos) return fail("string without closing quote");
+    std::string_view tail = d.substr(end + 1);
+    while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t')) tail.remove_suffix(1);
+    if (!tail.empty()) return fail("text after the closing quote");
+    u.push_back(0);
+    out.resize(u.size() * 2);
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      out[2 * i] = static_cast<std::uint8_t>(u[i] & 0xFF);
+      out[2 * i + 1] = static_cast<std::uint8_t>(u[i] >> 8);
+    }
+  } else if (d.starts_with("dword:")) {
+    std::string_view num = d.substr(6);
+    while (!num.empty() && (num.back() == ' ' || num.back() == '\t')) num.remove_suffix(1);
+    std::uint64_t n;
+    if (num.size() > 8 || !parse_hex_number(num, n)) return fail("bad dword data");
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  } else {
+    const std::size_t colon = d.find(':');
+    std::size_t i = colon + 1;
+    out.reserve((d.size() - i) / 3 + 1);
+    bool need_byte = false;
+    while (i < d.size()) {
+      const char c = d[i];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\\') {
+        ++i;
+        continue;
+      }
+      if (c == ',') {
+        if (!need_byte && !out.empty()) {
+          need_byte = true;
+          ++i;
+          continue;
+        }
+        return fail("bad hex data (empty byte)");
+      }
+      const int h = hex_digit(c);
+      const int l = i + 1 < d.size() ? hex_digit(d[i + 1]) : -1;
+      if (h < 0) return fail("bad hex data");
+      if (l < 0) {
+        out.push_back(static_cast<std::uint8_t>(h));
+        i += 1;
+      } else {
+        out.push_back(static_cast<std::uint8_t>(h * 16 + l));
+        i += 2;
+      }
+      need_byte = false;
+      if (i < d.size() && hex_digit(d[i]) >= 0) return fail("bad hex data (byte too long)");
+    }
+    if (need_byte) return fail("bad hex data (ends with a comma)");
+  }
+  v.data = std::move(out);
+  v.decoded = true;
+  return true;
+}
+
+std::string key_path(const Key& k) {
+  std::vector<const Key*> chain;
+  for (const Key* p = &k; p->parent; p = p->parent) chain.push_back(p);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!out.empty()) out += '\\';
+    out += (*it)->name;
+  }
+  return out;
+}
+
+std::uint64_t now_unix() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+std::uint64_t unix_to_filetime(std::uint64_t s) { return (s + 11644473600ULL) * 10000000ULL; }
+
+std::vector<std::uint8_t> utf8_to_utf16le(std::string_view utf8, bool terminate) {
+  const auto u = utf8_to_units(utf8);
+  std::vector<std::uint8_t> out;
+  out.reserve(u.size() * 2 + 2);
+  for (std::uint16_t c : u) {
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  if (terminate) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+std::string utf16le_to_utf8(const std::uint8_t* data, std::size_t units) {
+  std::vector<std::uint16_t> u(units);
+  for (std::size_t i = 0; i < units; ++i) u[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  return units_to_utf8(u);
+}
+
+std::size_t utf16_length(std::string_view utf8) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      ++pos;
+      ++n;
+    } else {
+      n += next_char(utf8, pos) >= 0x10000 ? 2 : 1;
+    }
+  }
+  return n;
+}
+
+}  // namespace platform::registry_detail
