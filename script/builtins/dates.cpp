@@ -189,11 +189,14 @@ Variant date(BuiltinContext&, Args) { return Variant::from_date(ole_of({local_no
 Variant time(BuiltinContext&, Args) { return Variant::from_date(ole_of({0, local_now().second})); }
 Variant timer(BuiltinContext&, Args) { return Variant::from_r4(float(timer_seconds())); }
 
+// The serial functions take Integers: a part outside -32768..32767 overflows.
+std::int64_t integer_arg(Args a, std::size_t i) { return com::to_i2(arg(a, i)); }
+
 // Years 0 to 99 mean 1900 to 1999, as documented; months and days outside their range carry.
 Variant date_serial(BuiltinContext&, Args a) {
   if (is_null(a, 0) || is_null(a, 1) || is_null(a, 2)) return Variant::null();
-  std::int64_t year = long_arg(a, 0);
-  const std::int64_t month = long_arg(a, 1), day = long_arg(a, 2);
+  std::int64_t year = integer_arg(a, 0);
+  const std::int64_t month = integer_arg(a, 1), day = integer_arg(a, 2);
   if (year >= 0 && year <= 99) year += 1900;
   const std::int64_t months = year * 12 + month - 1;
   const std::int64_t y = floor_div(months, 12);
@@ -204,8 +207,7 @@ Variant date_serial(BuiltinContext&, Args a) {
 
 Variant time_serial(BuiltinContext&, Args a) {
   if (is_null(a, 0) || is_null(a, 1) || is_null(a, 2)) return Variant::null();
-  const std::int64_t secs =
-      std::int64_t(long_arg(a, 0)) * 3600 + std::int64_t(long_arg(a, 1)) * 60 + long_arg(a, 2);
+  const std::int64_t secs = integer_arg(a, 0) * 3600 + integer_arg(a, 1) * 60 + integer_arg(a, 2);
   return Variant::from_date(ole_of(from_linear(secs)));
 }
 

@@ -1,6 +1,7 @@
 // Mathematical functions and VBScript's random number generator.
 #include "script/builtins/support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -111,6 +112,17 @@ Variant randomize(BuiltinContext& ctx, Args a) {
   return {};
 }
 
+// RGB(red, green, blue): a part above 255 counts as 255, as documented.
+Variant rgb(BuiltinContext&, Args a) {
+  std::int32_t parts[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    parts[i] = long_arg(a, i);
+    if (parts[i] < 0) raise(err::kInvalidProcedureCall);
+    parts[i] = std::min(parts[i], 255);
+  }
+  return Variant::from_i4(parts[0] + parts[1] * 256 + parts[2] * 65536);
+}
+
 constexpr Builtin kFunctions[] = {
     {"Abs", 1, 1, guarded<abs_of>},
     {"Sgn", 1, 1, guarded<sgn>},
@@ -123,6 +135,7 @@ constexpr Builtin kFunctions[] = {
     {"Atn", 1, 1, guarded<real_fn<atn_of>>},
     {"Rnd", 0, 1, guarded<rnd>},
     {"Randomize", 0, 1, guarded<randomize>},
+    {"RGB", 3, 3, guarded<rgb>},
 };
 
 }  // namespace

@@ -143,12 +143,21 @@ class Match final : public DispatchObject {
   }
   Variant call(DispId id, InvokeKind kind, std::span<const Variant> args) override {
     if (kind == InvokeKind::PropertyPut || kind == InvokeKind::PropertyPutRef) no_member();
+    if (id == 10003) {
+      const ComPtr<IDispatch> subs = make_object<SubMatches>(subs_);
+      if (args.empty()) return Variant::from_dispatch(subs);
+      // m.SubMatches(i): the arguments go to the collection's default member.
+      std::vector<Variant> rest(args.begin(), args.end());
+      Variant r;
+      const HRESULT hr = subs->invoke(com::DISPID_VALUE, InvokeKind::PropertyGet, rest, &r);
+      if (com::failed(hr)) raise(error_number_of(hr));
+      return r;
+    }
     expect_args(args, 0, 0);
     switch (id) {
       case com::DISPID_VALUE: return Variant::from_string(value_);
       case 10001: return Variant::from_i4(first_);
       case 10002: return Variant::from_i4(length_);
-      case 10003: return Variant::from_dispatch(make_object<SubMatches>(subs_));
       default: no_member();
     }
   }

@@ -199,14 +199,32 @@ Variant trim(BuiltinContext&, Args a) {
   return Variant::from_string(s.substr(b, e - b));
 }
 
+// Case changes map each character to one character, as Windows does ("ß" stays), so
+// positions found in UCase(s) are positions in s.
+template <std::string (*Map)(std::string_view)>
+std::string map_chars(const std::string& s) {
+  bool ascii = true;
+  for (unsigned char c : s) ascii = ascii && c < 0x80;
+  if (ascii) return Map(s);
+  std::string out;
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t start = pos;
+    platform::next_char(s, pos);
+    const std::string_view one(s.data() + start, pos - start);
+    const std::string mapped = Map(one);
+    out += char_count(mapped) == 1 ? mapped : std::string(one);
+  }
+  return out;
+}
+
 Variant ucase(BuiltinContext& ctx, Args a) {
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, platform::to_upper(str_arg(a, 0)));
+  return string_result(ctx, map_chars<platform::to_upper>(str_arg(a, 0)));
 }
 
 Variant lcase(BuiltinContext& ctx, Args a) {
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, platform::to_lower(str_arg(a, 0)));
+  return string_result(ctx, map_chars<platform::to_lower>(str_arg(a, 0)));
 }
 
 Variant space(BuiltinContext& ctx, Args a) {
@@ -309,6 +327,89 @@ Variant ascb(BuiltinContext&, Args a) {
   return Variant::from_i2(std::int16_t(c & 0xFF));
 }
 
+// Escape writes every character outside A-Z a-z 0-9 @*_+-./ as %XX (below 256) or %uXXXX
+// (UTF-16 units); Unescape reads both forms back.
+Variant escape(BuiltinContext& ctx, Args a) {
+  if (is_null(a, 0)) return Variant::null();
+  static constexpr std::string_view kPlain = "@*_+-./";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char32_t c : to_u32(str_arg(a, 0))) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (alnum || (c < 128 && kPlain.find(char(c)) != std::string_view::npos)) {
+      out += char(c);
+    } else if (c < 256) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      const auto unit = [&](char32_t u) {
+        out += "%u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+      };
+      if (c > 0xFFFF) {
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        unit(c);
+      }
+    }
+    check_length(ctx, out.size());
+  }
+  return Variant::from_string(std::move(out));
+}
+
+int hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return int(c - '0');
+  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+  return -1;
+}
+
+Variant unescape(BuiltinContext&, Args a) {
+  if (is_null(a, 0)) return Variant::null();
+  const std::u32string s = to_u32(str_arg(a, 0));
+  std::u32string out;
+  const auto hex_at = [&](std::size_t pos, std::size_t digits) -> long {
+    if (pos + digits > s.size()) return -1;
+    long v = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+      const int h = hex_value(s[pos + k]);
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    return v;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%') {
+      if (i + 1 < s.size() && s[i + 1] == 'u') {
+        if (const long v = hex_at(i + 2, 4); v >= 0) {
+          out += char32_t(v);
+          i += 5;
+          continue;
+        }
+      } else if (const long v = hex_at(i + 1, 2); v >= 0) {
+        out += char32_t(v);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  // Pair the surrogates that the %u form produced; a lone one has no UTF-8 form.
+  std::u32string joined;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char32_t c = out[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+      joined += 0x10000 + ((c - 0xD800) << 10) + (out[i + 1] - 0xDC00);
+      ++i;
+    } else {
+      joined += (c >= 0xD800 && c <= 0xDFFF) ? char32_t(0xFFFD) : c;
+    }
+  }
+  return Variant::from_string(to_utf8(joined));
+}
+
 constexpr Builtin kFunctions[] = {
     {"Len", 1, 1, guarded<len>},
     {"Left", 2, 2, guarded<left>},
@@ -335,6 +436,8 @@ constexpr Builtin kFunctions[] = {
     {"ChrW", 1, 1, guarded<chrw>},
     {"LenB", 1, 1, guarded<lenb>},
     {"AscB", 1, 1, guarded<ascb>},
+    {"Escape", 1, 1, guarded<escape>},
+    {"Unescape", 1, 1, guarded<unescape>},
 };
 
 }  // namespace

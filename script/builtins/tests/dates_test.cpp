@@ -20,6 +20,7 @@ TEST(Dates, SerialsCarryOverflowingParts) {
       {"DateSerial", {N, L(1), L(1)}, N},
       fails("DateSerial", {L(10000), L(1), L(1)}, 5),
       fails("DateSerial", {L(9999), L(12), L(32)}, 5),
+      fails("DateSerial", {L(2024), L(1), L(40000)}, 6),
       {"TimeSerial", {L(12), L(30), L(0)}, Dt(0.5 + 30.0 / 1440)},
       {"TimeSerial", {L(25), L(0), L(0)}, Dt(1 + kHour)},
       {"TimeSerial", {L(0), L(90), L(0)}, Dt(1.5 * kHour)},
@@ -128,6 +129,24 @@ TEST(Dates, NamesAndFormatsComeFromTheLocale) {
       fails("FormatDateTime", {Dt(1), L(5)}, 5),
       fails("FormatDateTime", {N}, 13),
   });
+}
+
+TEST(Dates, AGermanMachineNamesAndStartsWeeksItsWay) {
+  platform::Locale de;
+  de.name = "de-DE";
+  de.short_date = "dd.MM.yyyy";
+  de.long_date = "dddd, d. MMMM yyyy";
+  de.time_format = "HH:mm:ss";
+  platform::set_current_locale(de);
+  const double friday = 45296 + 0.75;
+  check_all({
+      {"MonthName", {L(3)}, S("März")},
+      {"WeekdayName", {L(1), B(false), L(0)}, S("Montag")},
+      {"Weekday", {Dt(kJan1st2024), L(0)}, I(1)},
+      {"FormatDateTime", {Dt(friday), L(1)}, S("Freitag, 5. Januar 2024")},
+      {"FormatDateTime", {Dt(friday)}, S("05.01.2024 18:00:00")},
+  });
+  platform::set_current_locale(platform::Locale{});
 }
 
 TEST(Dates, ClockFunctionsAgree) {

@@ -98,6 +98,9 @@ TEST(Maths, AbsSgnAndRealFunctions) {
       fails("Log", {L(0)}, 5),
       fails("Exp", {L(1000)}, 6),
       fails("Sin", {S("x")}, 13),
+      {"RGB", {L(255), L(0), L(0)}, L(255)},
+      {"RGB", {L(1), L(2), L(300)}, L(1 + 2 * 256 + 255 * 65536)},
+      fails("RGB", {L(-1), L(0), L(0)}, 5),
   });
 }
 

@@ -135,6 +135,10 @@ TEST(RegExp, ExecuteGivesMatchesWithCharacterPositions) {
   EXPECT_TRUE(subs.get("Item", {L(1)}) == S("2"));
   EXPECT_TRUE(subs.get("Item", {L(2)}).is_empty());
   EXPECT_EQ(subs.each().size(), 3u);
+  // m.SubMatches(1) hands its argument to the collection's default member.
+  EXPECT_TRUE(second.get("SubMatches", {L(1)}) == S("2"));
+  second.get("SubMatches", {L(7)});
+  EXPECT_EQ(second.error, 5);
   // The default member of a match is its value, of the collection its Item.
   EXPECT_TRUE(second.invoke_id(com::DISPID_VALUE, InvokeKind::PropertyGet, {}) == S("b2"));
   std::vector<std::string> values;

@@ -109,6 +109,7 @@ TEST(StringFunctions, CaseTrimAndBuilding) {
       {"Trim", {N}, N},
       {"UCase", {S("héllo")}, S("HÉLLO")},
       {"LCase", {S("ÀB")}, S("àb")},
+      {"UCase", {S("straße")}, S("STRAßE")},
       {"UCase", {N}, N},
       {"Space", {L(3)}, S("   ")},
       {"String", {L(3), S("ab")}, S("aaa")},
@@ -143,6 +144,18 @@ TEST(StringFunctions, CompareAndCharacterCodes) {
       fails("Asc", {N}, 94),
       fails("Chr", {L(256)}, 5),
       fails("ChrW", {L(65536)}, 5),
+  });
+}
+
+TEST(StringFunctions, EscapeAndUnescapeRoundTrip) {
+  check_all({
+      {"Escape", {S("a b+é€/")}, S("a%20b+%E9%u20AC/")},
+      {"Escape", {S("\xF0\x9F\x98\x80")}, S("%uD83D%uDE00")},
+      {"Unescape", {S("a%20b+%E9%u20AC/")}, S("a b+é€/")},
+      {"Unescape", {S("%uD83D%uDE00")}, S("\xF0\x9F\x98\x80")},
+      {"Unescape", {S("100%")}, S("100%")},
+      {"Unescape", {S("%zz%u12")}, S("%zz%u12")},
+      {"Escape", {N}, N},
   });
 }
 
