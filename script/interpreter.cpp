@@ -1336,45 +1336,6 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       if (!r) return {};
       return Variant::from_string(*r);
     }
-    case Intrinsic::TypeName:
-    case Intrinsic::VarType:
-    case Intrinsic::IsObject: {
-      need(1, 1, e.name);
-      const Variant v = value(0);
-      if (e.intrinsic == Intrinsic::IsObject) return Variant::from_bool(v.is_object());
-      if (v.is_object()) {
-        if (e.intrinsic == Intrinsic::VarType) {
-          // An object with a default value reports that value's type.
-          if (v.type() == VarType::Dispatch && v.as_dispatch()) {
-            try {
-              const Variant d = scalar(v);
-              if (const Builtin* vt = find_builtin("VarType")) {
-                const Variant one[] = {d};
-                return vt->fn(ctx_, one);
-              }
-            } catch (const ScriptError&) {
-            }
-          }
-          return Variant::from_i2(static_cast<std::int16_t>(v.type()));
-        }
-        if (v.type() == VarType::Dispatch && !v.as_dispatch()) return Variant::from_string("Nothing");
-        IUnknown* unk = v.type() == VarType::Dispatch ? static_cast<IUnknown*>(v.as_dispatch().get())
-                                                      : v.as_unknown().get();
-        if (!unk) return Variant::from_string("Nothing");
-        void* p = nullptr;
-        if (succeeded(unk->query_interface(IID_IScriptTypeName, &p)) && p) {
-          auto* tn = static_cast<IScriptTypeName*>(p);
-          std::string n = tn->type_name();
-          tn->release();
-          return Variant::from_string(std::move(n));
-        }
-        return Variant::from_string(v.type() == VarType::Dispatch ? "Object" : "Unknown");
-      }
-      const Builtin* b = find_builtin(e.intrinsic == Intrinsic::TypeName ? "TypeName" : "VarType");
-      if (!b) fail(err::kTypeMismatch);
-      const Variant one[] = {v};
-      return b->fn(ctx_, one);
-    }
   }
   return {};
 }
