@@ -18,8 +18,7 @@ using platform::com::DispId;
 using platform::com::Variant;
 
 enum class Intrinsic : std::uint8_t {
-  Eval, Execute, ExecuteGlobal, GetRef, CreateObject, GetObject, MsgBox, InputBox, TypeName,
-  IsObject, VarType,
+  Eval, Execute, ExecuteGlobal, GetRef, CreateObject, GetObject, MsgBox, InputBox,
 };
 
 enum class ExprOp : std::uint8_t {

@@ -40,8 +40,6 @@ constexpr IntrinsicName kIntrinsics[] = {
     {"executeglobal", code::Intrinsic::ExecuteGlobal}, {"getref", code::Intrinsic::GetRef},
     {"createobject", code::Intrinsic::CreateObject},   {"getobject", code::Intrinsic::GetObject},
     {"msgbox", code::Intrinsic::MsgBox},       {"inputbox", code::Intrinsic::InputBox},
-    {"typename", code::Intrinsic::TypeName},   {"isobject", code::Intrinsic::IsObject},
-    {"vartype", code::Intrinsic::VarType},
 };
 
 }  // namespace

@@ -960,6 +960,7 @@ Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
       const code::ClassMember& m = f.me->cls()->members[static_cast<std::size_t>(t.slot)];
       const code::Procedure* p = m.method ? m.method : m.get;
       if (!p) fail_named(err::kNoSuchMember, t.name);
+      if (p->param_count() == 0 && !args.empty()) return value_call(call_script(*p, {}, f, f.me), args, f, t);
       return call_script(*p, args, f, f.me);
     }
     case ExprOp::Builtin: return call_builtin(*t.builtin, args, f);
@@ -1023,6 +1024,11 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     }
     const code::Procedure* p = cm.method ? cm.method : cm.get;
     if (!p) fail_named(err::kNoSuchMember, m.name);
+    if (p->param_count() == 0 && !args.empty()) {
+      // o.Items(0) where Items takes no arguments indexes what Items answers.
+      const Variant v = call_script(*p, {}, f, inst);
+      return value_call(v, args, f, m);
+    }
     return call_script(*p, args, f, inst);
   }
   const bool added = site.cached_object == d.get() || is_added_object(d.get());
@@ -1037,7 +1043,18 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     }
   }
   std::vector<Variant> vals = external_args(args, f);
-  return invoke_external(d.get(), id, args.empty() ? kGet : kMethod, vals, added);
+  if (args.empty()) return invoke_external(d.get(), id, kGet, vals, added);
+  try {
+    return invoke_external(d.get(), id, kMethod, vals, added);
+  } catch (const ScriptError& e) {
+    if (e.number() != err::kWrongArgCount) throw;
+  }
+  // A property without arguments, then its value indexed: m.SubMatches(0).
+  std::vector<Variant> none;
+  const Variant v = invoke_external(d.get(), id, kGet, none, added);
+  if (v.is_array()) return index_array(v, args, f);
+  if (v.type() != VarType::Dispatch || !v.as_dispatch()) fail_named(err::kWrongArgCount, m.name);
+  return invoke_external(v.as_dispatch().get(), DISPID_VALUE, kGet, vals, is_added_object(v.as_dispatch().get()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1335,45 +1352,6 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       outside_ += std::chrono::steady_clock::now() - t0;
       if (!r) return {};
       return Variant::from_string(*r);
-    }
-    case Intrinsic::TypeName:
-    case Intrinsic::VarType:
-    case Intrinsic::IsObject: {
-      need(1, 1, e.name);
-      const Variant v = value(0);
-      if (e.intrinsic == Intrinsic::IsObject) return Variant::from_bool(v.is_object());
-      if (v.is_object()) {
-        if (e.intrinsic == Intrinsic::VarType) {
-          // An object with a default value reports that value's type.
-          if (v.type() == VarType::Dispatch && v.as_dispatch()) {
-            try {
-              const Variant d = scalar(v);
-              if (const Builtin* vt = find_builtin("VarType")) {
-                const Variant one[] = {d};
-                return vt->fn(ctx_, one);
-              }
-            } catch (const ScriptError&) {
-            }
-          }
-          return Variant::from_i2(static_cast<std::int16_t>(v.type()));
-        }
-        if (v.type() == VarType::Dispatch && !v.as_dispatch()) return Variant::from_string("Nothing");
-        IUnknown* unk = v.type() == VarType::Dispatch ? static_cast<IUnknown*>(v.as_dispatch().get())
-                                                      : v.as_unknown().get();
-        if (!unk) return Variant::from_string("Nothing");
-        void* p = nullptr;
-        if (succeeded(unk->query_interface(IID_IScriptTypeName, &p)) && p) {
-          auto* tn = static_cast<IScriptTypeName*>(p);
-          std::string n = tn->type_name();
-          tn->release();
-          return Variant::from_string(std::move(n));
-        }
-        return Variant::from_string(v.type() == VarType::Dispatch ? "Object" : "Unknown");
-      }
-      const Builtin* b = find_builtin(e.intrinsic == Intrinsic::TypeName ? "TypeName" : "VarType");
-      if (!b) fail(err::kTypeMismatch);
-      const Variant one[] = {v};
-      return b->fn(ctx_, one);
     }
   }
   return {};
