@@ -384,7 +384,7 @@ void write_client(const Library& lib, const Types& ty, std::ostream& h, std::ost
           h << "  void " << e.wrapper << "(" << join_params(ty, e.params, false, "") << ") { platform::com::check("
             << e.raw << "(" << args << ")); }\n";
         } else {
-          h << "  [[nodiscard]] " << ty.value(e.result) << " " << e.wrapper << "(" << join_params(ty, e.params, false, "")
+          h << "  " << (m.kind == "method" ? "" : "[[nodiscard]] ") << ty.value(e.result) << " " << e.wrapper << "(" << join_params(ty, e.params, false, "")
             << ") {\n    " << ty.value(e.result) << " r{};\n    platform::com::check(" << e.raw << "("
             << args << (args.empty() ? "" : ", ") << "&r));\n    return r;\n  }\n";
         }
