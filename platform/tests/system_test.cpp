@@ -6,8 +6,10 @@
 #include "platform/debug.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/fonts.h"
 #include "platform/system.h"
 #include "platform/tests/test_machine.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -120,6 +122,22 @@ TEST(ProgramFile, TestSettingNamesTheInstalledFolder) {
   unsetenv("TNP_PROGRAM_DIR");
   // The test program itself lies outside the machine.
   EXPECT_EQ(program_file(), "");
+}
+
+}  // namespace
+}  // namespace platform
+
+
+namespace platform {
+namespace {
+
+TEST(Fonts, LookupIgnoresCase) {
+  EXPECT_FALSE(font_installed("No Such Font Family 7f3a"));
+  EXPECT_FALSE(font_installed(""));
+  const auto families = font_families();
+  if (families.empty()) GTEST_SKIP() << "fontconfig knows no fonts on this machine";
+  EXPECT_TRUE(font_installed(families.front()));
+  EXPECT_TRUE(font_installed(to_upper(families.front())));
 }
 
 }  // namespace
