@@ -1,7 +1,10 @@
 // What the engine reads from the settings library (IGlobalOptions) and from cfg\system.cfg.
-// Each engine object that needs options creates one source when the suite says it creates a
-// settings object, and asks it anew at every read.
+// Each engine object that needs options creates one source where it creates a settings object,
+// and asks it anew at every read. The source in force is the settings library's GlobalOptions
+// class; tests put a double in its place.
 #pragma once
+
+#include "common/tnpTools.h"
 
 #include <functional>
 #include <memory>
@@ -19,13 +22,13 @@ class IEngineOptions {
   [[nodiscard]] virtual std::string BasePath() = 0;
   [[nodiscard]] virtual std::string RegistryBasePath() = 0;
 
-  // A value of cfg\system.cfg by its key ("LogFile_Current"); empty when missing.
-  [[nodiscard]] virtual std::string SystemCfgValue(std::string_view Key) = 0;
+  // A value of cfg\system.cfg; empty when missing.
+  [[nodiscard]] virtual std::string SystemCfgValue(SystemCfgPropertyEnum Key) = 0;
 };
 
 using TEngineOptionsFactory = std::function<std::unique_ptr<IEngineOptions>()>;
 
-// The settings library installs its factory when it is available; tests install a double.
+// Replaces the source (tests); an empty factory restores the settings library's.
 void SetEngineOptionsFactory(TEngineOptionsFactory Factory);
-// A new options source; raises ETarnixException when no settings library can be created.
+// A new options source; raises the creation error when the settings library cannot be created.
 [[nodiscard]] std::unique_ptr<IEngineOptions> CreateEngineOptions();

@@ -171,9 +171,9 @@ void TSimpleLogfile::EnsureLogStarted() {
     auto options = CreateEngineOptions();
     state.LogLevel = options->LogfileLevel();
     if (state.LogLevel > 0) {
-      const std::string current = options->SystemCfgValue("LogFile_Current");
-      const std::string archive = options->SystemCfgValue("LogFile_Archive");
-      const int limit = tnpStrToInt(options->SystemCfgValue("Logfile_MAX_SIZE"));
+      const std::string current = options->SystemCfgValue(scpLogfileCurrentFilename);
+      const std::string archive = options->SystemCfgValue(scpLogfileArchiveFilename);
+      const int limit = tnpStrToInt(options->SystemCfgValue(scpLogfileMaxSize));
       state.Logger->OpenRotatedLogfile(options->LogfileDir(), current, archive, limit);
     }
     std::time_t now = std::time(nullptr);

@@ -1,7 +1,6 @@
 #include "engine/tnpEngine_Strings.h"
 
-#include <mutex>
-#include <shared_mutex>
+#include "platform/ui/localizer.h"
 
 namespace {
 
@@ -56,9 +55,6 @@ const std::map<int, std::string>& BuiltIn() {
   return kTexts;
 }
 
-std::shared_mutex g_lock;
-std::map<int, std::string> g_translation;
-
 }  // namespace
 
 std::string tnpEngineBuiltInText(int Entry) {
@@ -70,17 +66,10 @@ std::string tnpEngineBuiltInText(int Entry) {
 const std::map<int, std::string>& tnpEngineBuiltInTexts() { return BuiltIn(); }
 
 std::string tnpEngineText(int Entry) {
-  {
-    std::shared_lock lock(g_lock);
-    const auto it = g_translation.find(Entry);
-    if (it != g_translation.end()) return it->second;
-  }
-  return tnpEngineBuiltInText(Entry);
-}
-
-void tnpEngineSetTranslation(std::map<int, std::string> Texts) {
-  std::unique_lock lock(g_lock);
-  g_translation = std::move(Texts);
+  const auto& texts = BuiltIn();
+  const auto it = texts.find(Entry);
+  if (it == texts.end()) return {};
+  return platform::ui::Localizer::instance().text(kEngineModule, Entry, it->second);
 }
 
 std::string tnpEngineInsertParams(std::string_view Text, const std::vector<std::string>& Params) {

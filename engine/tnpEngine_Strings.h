@@ -56,17 +56,16 @@ enum TnpEngineStr : int {
   esWizardNotTarnix = 65513,
 };
 
-// The text of an entry in the current language (the built-in text unless a language was loaded).
-// An unknown entry number gives an empty text.
+// The module name of the engine's language files ("tnpEngine.DE").
+inline constexpr const char* kEngineModule = "tnpEngine";
+
+// The text of an entry in the language in force (the built-in text unless the language switch
+// loaded one). An unknown entry number gives an empty text.
 [[nodiscard]] std::string tnpEngineText(int Entry);
 // The built-in (English) text of an entry.
 [[nodiscard]] std::string tnpEngineBuiltInText(int Entry);
-// Every built-in entry, for the language switch and for writing language files.
+// Every built-in entry.
 [[nodiscard]] const std::map<int, std::string>& tnpEngineBuiltInTexts();
-
-// The language switch replaces texts by entry number; entries it does not name keep their
-// built-in text. An empty map restores the built-in language.
-void tnpEngineSetTranslation(std::map<int, std::string> Texts);
 
 // Replaces "%1".."%n" by Params in one left-to-right pass, the first occurrence of each; inserted
 // text is not scanned again and "%1" never matches the head of "%10".

@@ -47,8 +47,9 @@ struct OptionsData {
   std::string BackupDir = "C:\\Backup\\";
   std::string BasePath = "C:\\Program Files\\Tarnix Pro\\";
   std::string RegistryBasePath = "Software\\Velmora Systems\\Tarnix Pro";
-  std::map<std::string, std::string, std::less<>> SystemCfg = {
-      {"LogFile_Current", "tnp.log"}, {"LogFile_Archive", "tnp-archive.log"}, {"Logfile_MAX_SIZE", "100000"}};
+  std::map<SystemCfgPropertyEnum, std::string> SystemCfg = {{scpLogfileCurrentFilename, "tnp.log"},
+                                                           {scpLogfileArchiveFilename, "tnp-archive.log"},
+                                                           {scpLogfileMaxSize, "100000"}};
   int Created = 0;  // options sources made so far
 };
 
@@ -60,7 +61,7 @@ class FakeOptions : public IEngineOptions {
   std::string BackupDir() override { return data_->BackupDir; }
   std::string BasePath() override { return data_->BasePath; }
   std::string RegistryBasePath() override { return data_->RegistryBasePath; }
-  std::string SystemCfgValue(std::string_view key) override {
+  std::string SystemCfgValue(SystemCfgPropertyEnum key) override {
     const auto it = data_->SystemCfg.find(key);
     return it == data_->SystemCfg.end() ? std::string() : it->second;
   }

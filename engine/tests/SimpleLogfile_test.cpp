@@ -3,6 +3,7 @@
 #include "engine/TarnixException.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/com/server.h"
+#include "typelib/tnpSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST_F(SimpleLogfileTest, LongLineIsWrittenWhole) {
 }
 
 TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
-  options.data->SystemCfg["Logfile_MAX_SIZE"] = "10";
+  options.data->SystemCfg[scpLogfileMaxSize] = "10";
   machine.Write(Archive(), "old archive\r\n");
   machine.Write(Current(), "0123456\r\n\r\n");  // exactly the limit
   {
@@ -164,7 +165,7 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
   EXPECT_EQ(Lines(Current()), (std::vector<std::string>{"<banner>", "WIZARD START..: after rotation"}));
 
   // Below the limit nothing moves.
-  options.data->SystemCfg["Logfile_MAX_SIZE"] = "100000";
+  options.data->SystemCfg[scpLogfileMaxSize] = "100000";
   {
     auto log = platform::com::make_object<TSimpleLogfile>();
     log->AddWizardEnd("appended");
@@ -173,7 +174,7 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
   EXPECT_EQ(Lines(Current()).size(), 4u);
 
   // A limit of 0 moves the file at every logger start.
-  options.data->SystemCfg["Logfile_MAX_SIZE"] = "0";
+  options.data->SystemCfg[scpLogfileMaxSize] = "0";
   const std::string before = machine.Read(Current());
   {
     auto log = platform::com::make_object<TSimpleLogfile>();
@@ -184,7 +185,7 @@ TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {
 }
 
 TEST_F(SimpleLogfileTest, FailedCopyKeepsTheCurrentFile) {
-  options.data->SystemCfg["Logfile_MAX_SIZE"] = "1";
+  options.data->SystemCfg[scpLogfileMaxSize] = "1";
   machine.MakeFolder(Archive());  // the archive cannot be replaced
   machine.Write(Current(), "keep me\r\n");
   {
@@ -202,7 +203,7 @@ TEST_F(SimpleLogfileTest, MissingFolderLosesLinesSilently) {
 }
 
 TEST_F(SimpleLogfileTest, SizeLimitThatIsNotANumberFailsTheStartingEntry) {
-  options.data->SystemCfg["Logfile_MAX_SIZE"] = "12k";
+  options.data->SystemCfg[scpLogfileMaxSize] = "12k";
   platform::com::ComPtr<tnpEngine::ISimpleLogfile> log = platform::com::make_object<TSimpleLogfile>();
   // The failure crosses the interface as a failed result with the message as its description,
   // and the early-bound call raises it again with that text.
@@ -237,7 +238,7 @@ TEST_F(SimpleLogfileTest, CreationFailsWithoutSettingsLibrary) {
   EXPECT_EQ(out, nullptr);
   const auto info = platform::com::take_error_info();
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->description, "Class not registered");
+  EXPECT_EQ(info->description, "Class not registered: " + tnpSettings::CLSID_GlobalOptions.to_string());
   EXPECT_EQ(tnpEngine::server_counters().objects.load(), before) << "no object left counted";
 }
 

@@ -1,12 +1,14 @@
 #include "engine/TarnixException.h"
 
+#include "engine/tests/EngineTestSupport.h"
 #include "engine/tnpEngine_Strings.h"
+#include "platform/text.h"
+#include "platform/ui/localizer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,13 +28,20 @@ TEST(TarnixExceptionTest, ConstructorsAndFileEndings) {
   EXPECT_STREQ(ETarnixException::Create("what").what(), "what");
 }
 
-TEST(TarnixExceptionTest, FileEndingsFollowTheLanguage) {
-  tnpEngineSetTranslation({{esPluginFilename, "Plugin-Dateiname:"}});
+TEST(TarnixExceptionTest, TextsFollowTheLanguageSwitch) {
+  engine_test::TestMachine machine;
+  machine.Write("C:\\lang\\tnpEngine.DE",
+                machine.read(std::filesystem::path(TNP_SOURCE_DIR) / "engine/lang/tnpEngine.DE"));
+  auto& localizer = platform::ui::Localizer::instance();
+  localizer.set_folder(machine.Host("C:\\lang"));
+  localizer.init();
+  localizer.switch_to("DE");
   EXPECT_EQ(ETarnixException::CreateForPlugin("m", "f").Message(), "m\r\n\r\n(Plugin-Dateiname: f)");
-  EXPECT_EQ(tnpEngineText(esWizardFilename), "Wizard Filename:") << "untranslated entries stay";
-  tnpEngineSetTranslation({});
+  EXPECT_EQ(tnpEngineText(esPluginNameEmpty), "Der Parameter NAME darf nicht leer sein");
+  localizer.switch_to("");
   EXPECT_EQ(tnpEngineText(esPluginFilename), "Plugin Filename:");
   EXPECT_EQ(tnpEngineText(1), "");
+  localizer.reset();
 }
 
 TEST(TarnixExceptionTest, InsertParamsFillsEachPlaceholderOnce) {
@@ -72,23 +81,12 @@ std::vector<std::string> Placeholders(const std::string& text) {
 }
 
 TEST(EngineTextsTest, GermanFileCoversEveryTextWithItsPlaceholders) {
-  std::ifstream in(TNP_SOURCE_DIR "/engine/lang/tnpEngine.DE", std::ios::binary);
-  ASSERT_TRUE(in) << "engine/lang/tnpEngine.DE";
+  const std::string file = TNP_SOURCE_DIR "/engine/lang/tnpEngine.DE";
+  const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
+  ASSERT_EQ(table.size(), 1u);
+  ASSERT_TRUE(platform::iequals(table.begin()->first, "Strings"));
   std::map<int, std::string> german;
-  std::string line, section;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      section = line;
-      continue;
-    }
-    ASSERT_EQ(section, "[Strings]");
-    const auto eq = line.find('=');
-    ASSERT_NE(eq, std::string::npos) << line;
-    std::string value = line.substr(eq + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    german[std::stoi(line.substr(0, eq))] = value;
-  }
+  for (const auto& [key, value] : table.begin()->second) german[std::stoi(key)] = value;
   for (const auto& [entry, text] : tnpEngineBuiltInTexts()) {
     ASSERT_TRUE(german.count(entry)) << entry << " has no German text";
     EXPECT_EQ(Placeholders(german[entry]), Placeholders(text)) << entry;
