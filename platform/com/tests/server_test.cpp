@@ -85,6 +85,15 @@ TEST_F(ServerTest, RegisteredServerIsCreatedFromAnotherLibrary) {
             "Unable to open key HKLM\\Software\\X");
   // Registering again replaces our own entries.
   EXPECT_EQ(register_server(), S_OK);
+
+  // A constructor that fails makes the creation fail with its text, and the wrapper raises it.
+  try {
+    (void)tnpComTest::CoBroken::Create();
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_STREQ(e.what(), "Unable to initialize the helper object - unable to continue");
+  }
+  EXPECT_EQ(entry<DllCanUnloadNowFn>("DllCanUnloadNow")(), S_OK) << "the failed object is gone";
 }
 
 TEST_F(ServerTest, ClassObjectsAndUnloading) {
