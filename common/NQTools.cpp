@@ -4,6 +4,7 @@
 #include "platform/debug.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/fonts.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -13,10 +14,7 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 
-#include <fontconfig/fontconfig.h>
-
 #include <chrono>
-#include <memory>
 #include <thread>
 
 using platform::char_count;
@@ -253,24 +251,7 @@ QTreeWidgetItem* NQ_AddTreePath(QTreeWidgetItem* node, std::vector<std::string>&
   return NQ_AddTreePathRec(node, names, 0, 0);
 }
 
-bool NQ_FontInstalled(std::string_view font_name) {
-  if (font_name.empty()) return false;
-  if (!FcInit()) return false;
-  std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
-  std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(FcObjectSetBuild(FC_FAMILY, nullptr),
-                                                                     FcObjectSetDestroy);
-  if (!pattern || !objects) return false;
-  std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(FcFontList(nullptr, pattern.get(), objects.get()),
-                                                                FcFontSetDestroy);
-  if (!fonts) return false;
-  for (int i = 0; i < fonts->nfont; ++i) {
-    FcChar8* family = nullptr;
-    for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k) {
-      if (platform::iequals(reinterpret_cast<const char*>(family), font_name)) return true;
-    }
-  }
-  return false;
-}
+bool NQ_FontInstalled(std::string_view font_name) { return !font_name.empty() && platform::font_installed(font_name); }
 
 void NQ_SetWindowTopMost(QWidget* window) {
   if (!window) return;

@@ -2,6 +2,7 @@
 #include "common/tnpTools.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/fonts.h"
 #include "platform/tests/test_machine.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
@@ -9,7 +10,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,20 +140,13 @@ TEST_F(HelpersTest, TreePaths) {
 TEST_F(HelpersTest, FontLookupWithoutWindows) {
   EXPECT_FALSE(NQ_FontInstalled("No Such Font Family 12345"));
   EXPECT_FALSE(NQ_FontInstalled(""));
-  // Any family that fontconfig knows is found in other letter case too.
-  FcInit();
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-  FcChar8* family = nullptr;
-  if (fonts && fonts->nfont > 0 && FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &family) == FcResultMatch) {
-    std::string name(reinterpret_cast<const char*>(family));
+  // Any installed family is found in other letter case too.
+  const std::vector<std::string> families = platform::font_families();
+  if (!families.empty()) {
+    std::string name = families.front();
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_TRUE(NQ_FontInstalled(name)) << name;
   }
-  if (fonts) FcFontSetDestroy(fonts);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
 }
 
 }  // namespace
