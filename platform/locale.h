@@ -24,8 +24,17 @@ struct Locale {
   int negative_currency = 0;      // iNegCurr
 };
 
-// The locale in force for this process; starts as en-US until the machine's is read.
+// The locale in force for this process; starts as en-US until the machine's is read. Programs
+// set it once at start-up, before anything else runs, so the reference stays valid; a later
+// set_current_locale keeps every locale handed out alive for the life of the process.
 [[nodiscard]] const Locale& current_locale();
 void set_current_locale(Locale locale);
+
+// The machine's locale: the values of HKCU\Control Panel\International (LocaleName, sDecimal,
+// sThousand, sList, sCurrency, sShortDate, sLongDate, sTimeFormat, s1159, s2359, iDigits, iLZero,
+// iNegNumber, iCurrDigits, iCurrency, iNegCurr), each missing one as en-US has it.
+[[nodiscard]] Locale machine_locale();
+// set_current_locale(machine_locale()), for programs at start-up.
+void load_machine_locale();
 
 }  // namespace platform

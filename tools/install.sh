@@ -9,7 +9,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTNP_BENCHMARKS=OFF 
 cmake --build "$build" -j "$(nproc)"
 machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
 if [ -x "$build/bin/tnp-machine" ]; then
-  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here/install"
+  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here"
 else
   echo "Built into $build/bin; the machine installer is not built yet." >&2
 fi

@@ -1,0 +1,832 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <dirent.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "platform/error.h"
+#include "platform/machine.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kAttrName = "user.DOSATTRIB";
+constexpr const char* kAttributeFile = ".tnp-dosattrib";
+constexpr std::uint32_t kStoredMask = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+std::atomic<bool> g_force_attribute_file{false};
+std::mutex g_attribute_file_mutex;
+
+bool fail(std::uint32_t code) {
+  set_last_error(code);
+  return false;
+}
+bool fail_errno() { return fail(win32_from_errno(errno)); }
+
+// Resolves a path that must exist; sets 2 or 3 otherwise.
+std::optional<HostPath> resolve_existing(std::string_view path, bool follow_last_link = true) {
+  auto r = resolve(path, follow_last_link);
+  if (!r) return std::nullopt;
+  if (!r->exists) {
+    set_last_error(r->parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
+    return std::nullopt;
+  }
+  return r;
+}
+
+// --- attribute store -------------------------------------------------------------------------
+
+std::optional<std::uint32_t> parse_attr_text(std::string_view text) {
+  while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t v = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    v = v * base + d;
+  }
+  return v;
+}
+
+fs::path attribute_file() { return Machine::current().root() / kAttributeFile; }
+
+std::string attribute_key(const fs::path& host) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(host, ec);
+  return (ec ? host : c).string();
+}
+
+std::map<std::string, std::uint32_t> load_attribute_file() {
+  std::map<std::string, std::uint32_t> m;
+  std::ifstream in(attribute_file(), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    if (auto v = parse_attr_text(line.substr(0, tab))) m[line.substr(tab + 1)] = *v;
+  }
+  return m;
+}
+
+bool save_attribute_file(const std::map<std::string, std::uint32_t>& m) {
+  const fs::path file = attribute_file();
+  const fs::path tmp = file.string() + ".new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    for (const auto& [k, v] : m) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%x", v);
+      out << hex << '\t' << k << '\n';
+    }
+    if (!out) return fail(kErrorCantWrite);
+  }
+  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail_errno();
+  return true;
+}
+
+// Serialises the attribute file between processes too.
+struct AttributeFileLock {
+  std::lock_guard<std::mutex> guard{g_attribute_file_mutex};
+  int fd;
+  AttributeFileLock() : fd(::open((attribute_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd >= 0) ::flock(fd, LOCK_EX);
+  }
+  ~AttributeFileLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::optional<std::uint32_t> stored_attributes(const fs::path& host) {
+  if (!g_force_attribute_file) {
+    char buf[64];
+    const ssize_t n = ::getxattr(host.c_str(), kAttrName, buf, sizeof buf);
+    if (n >= 0) return parse_attr_text(std::string_view(buf, static_cast<std::size_t>(n)));
+    if (errno != ENOTSUP) return std::nullopt;
+  }
+  AttributeFileLock lock;
+  auto m = load_attribute_file();
+  auto it = m.find(attribute_key(host));
+  if (it == m.end()) return std::nullopt;
+  return it->second;
+}
+
+bool store_attributes(const fs::path& host, std::uint32_t attrs) {
+  attrs &= kStoredMask;
+  if (!g_force_attribute_file) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "0x%x", attrs);
+    if (::setxattr(host.c_str(), kAttrName, text, static_cast<std::size_t>(n), 0) == 0) return true;
+    if (errno != ENOTSUP) return fail_errno();
+  }
+  AttributeFileLock lock;
+  auto m = load_attribute_file();
+  m[attribute_key(host)] = attrs;
+  return save_attribute_file(m);
+}
+
+void forget_attributes(const fs::path& host) {
+  if (!g_force_attribute_file) return;  // extended attributes go with the file
+  AttributeFileLock lock;
+  auto m = load_attribute_file();
+  if (m.erase(attribute_key(host))) (void)save_attribute_file(m);
+}
+
+void move_attributes(const fs::path& from, const fs::path& to) {
+  if (!g_force_attribute_file) {
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+      char probe[1];
+      if (::getxattr(to.c_str(), kAttrName, probe, 0) >= 0 || errno != ENOTSUP) return;
+    }
+  }
+  AttributeFileLock lock;
+  auto m = load_attribute_file();
+  auto it = m.find(attribute_key(from));
+  if (it == m.end()) return;
+  const std::uint32_t v = it->second;
+  m.erase(it);
+  m[attribute_key(to)] = v;
+  (void)save_attribute_file(m);
+}
+
+std::uint32_t attributes_of(const fs::path& host, const struct stat& st) {
+  std::uint32_t attrs = 0;
+  auto stored = stored_attributes(host);
+  if (S_ISDIR(st.st_mode)) {
+    attrs = kAttrDirectory | (stored ? (*stored & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive)) : 0);
+  } else {
+    attrs = stored ? *stored : kAttrArchive;
+    if ((st.st_mode & 0222) == 0) attrs |= kAttrReadOnly;
+  }
+  return attrs ? attrs : kAttrNormal;
+}
+
+// --- sharing ---------------------------------------------------------------------------------
+
+// Advisory lock bytes far beyond any real file content: who has which access, who denies which.
+constexpr off_t kLockBase = 0x7FFFFFFF00000000LL;
+enum LockByte : off_t { kHasRead = 0, kHasWrite = 1, kDenyRead = 2, kDenyWrite = 3, kDenyDelete = 4 };
+
+bool lock_held_by_other(int fd, off_t byte) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool take_shared(int fd, off_t byte) {
+  struct flock fl{};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Checks the share modes of the other openers and records ours; false with 32 on a conflict.
+bool claim_sharing(int fd, Access access, unsigned share) {
+  const bool reads = static_cast<unsigned>(access) & 1u;
+  const bool writes = static_cast<unsigned>(access) & 2u;
+  ::flock(fd, LOCK_EX);  // makes test-and-claim one step between openers
+  bool ok = true;
+  if (reads && lock_held_by_other(fd, kDenyRead)) ok = false;
+  if (writes && lock_held_by_other(fd, kDenyWrite)) ok = false;
+  if (!(share & kShareRead) && lock_held_by_other(fd, kHasRead)) ok = false;
+  if (!(share & kShareWrite) && lock_held_by_other(fd, kHasWrite)) ok = false;
+  if (ok) {
+    // Shared locks need a readable descriptor; every descriptor here is one.
+    if (reads) take_shared(fd, kHasRead);
+    if (writes) take_shared(fd, kHasWrite);
+    if (!(share & kShareRead)) take_shared(fd, kDenyRead);
+    if (!(share & kShareWrite)) take_shared(fd, kDenyWrite);
+    if (!(share & kShareDelete)) take_shared(fd, kDenyDelete);
+  }
+  ::flock(fd, LOCK_UN);
+  if (!ok) set_last_error(kErrorSharingViolation);
+  return ok;
+}
+
+// True when another opener holds the file without sharing `byte`'s right.
+bool opener_denies(const fs::path& host, off_t byte) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool denied = lock_held_by_other(fd, byte);
+  ::close(fd);
+  return denied;
+}
+
+bool is_read_only(const fs::path& host, const struct stat& st) {
+  return !S_ISDIR(st.st_mode) && (attributes_of(host, st) & kAttrReadOnly);
+}
+
+// --- copying ---------------------------------------------------------------------------------
+
+bool copy_bytes(int in, int out) {
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail_errno();
+      }
+      done += w;
+    }
+  }
+}
+
+// A new temporary file beside `target`; its name starts with ".tnp-" so it never collides.
+int make_temp_beside(const fs::path& target, fs::path& temp) {
+  std::string pattern = (target.parent_path() / (".tnp-" + target.filename().string() + ".XXXXXX")).string();
+  if (pattern.size() > 4000) return -1;
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) temp = pattern;
+  return fd;
+}
+
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link never replaces; folders are checked first.
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Copies `src` (an existing regular file) to the host path `dst`.
+bool copy_host_file(const fs::path& src, const struct stat& src_st, const fs::path& dst, bool fail_if_exists) {
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail_errno();
+  if (!claim_sharing(in, Access::Read, kShareRead | kShareWrite | kShareDelete)) {
+    ::close(in);
+    return false;
+  }
+  fs::path temp;
+  const int out = make_temp_beside(dst, temp);
+  if (out < 0) {
+    const bool r = fail_errno();
+    ::close(in);
+    return r;
+  }
+  bool ok = copy_bytes(in, out);
+  if (ok) {
+    ::fchmod(out, src_st.st_mode & 07777);
+    const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+    ::futimens(out, times);
+    if (::fsync(out) != 0) ok = fail_errno();
+  }
+  ::close(out);
+  ::close(in);
+  if (ok) {
+    const std::uint32_t attrs = attributes_of(src, src_st) | kAttrArchive;
+    if (!g_force_attribute_file) (void)store_attributes(temp, attrs & ~kAttrNormal);
+    if (fail_if_exists ? !rename_no_replace(temp, dst) : ::rename(temp.c_str(), dst.c_str()) != 0) {
+      ok = (errno == EEXIST) ? fail(kErrorFileExists) : fail_errno();
+    } else if (g_force_attribute_file) {
+      (void)store_attributes(dst, attrs & ~kAttrNormal);
+    }
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// --- wildcard matching -----------------------------------------------------------------------
+
+enum class Token : char32_t { Star = 0x110000, DosStar, DosQm, DosDot };
+
+std::vector<char32_t> compile_mask(std::string_view mask) {
+  std::u32string m = to_u32(fold_case(mask));
+  // "*.*" at the end means every name, with or without a dot.
+  if (m.size() >= 3 && m.substr(m.size() - 3) == U"*.*") m.erase(m.size() - 2);
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const char32_t c = m[i];
+    const char32_t next = i + 1 < m.size() ? m[i + 1] : 0;
+    if (c == U'?') out.push_back(static_cast<char32_t>(Token::DosQm));
+    else if (c == U'*') out.push_back(static_cast<char32_t>(next == U'.' ? Token::DosStar : Token::Star));
+    else if (c == U'.' && (next == U'?' || next == U'*' || next == 0)) out.push_back(static_cast<char32_t>(Token::DosDot));
+    else out.push_back(c);
+  }
+  return out;
+}
+
+bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name) {
+  const std::size_t n = name.size();
+  const std::size_t last_dot = name.rfind(U'.');
+  // reach[j]: the mask so far can end having consumed j characters of the name.
+  std::vector<char> reach(n + 1, 0), next(n + 1, 0);
+  reach[0] = 1;
+  for (std::size_t k = 0; k < mask.size(); ++k) {
+    std::fill(next.begin(), next.end(), 0);
+    const char32_t t = mask[k];
+    for (std::size_t j = 0; j <= n; ++j) {
+      if (!reach[j]) continue;
+      switch (t) {
+        case static_cast<char32_t>(Token::Star):
+          for (std::size_t e = j; e <= n; ++e) next[e] = 1;
+          break;
+        case static_cast<char32_t>(Token::DosStar): {
+          // Up to the name's final dot, or to the end when it has none after j.
+          const std::size_t limit = (last_dot != std::u32string::npos && last_dot >= j) ? last_dot : n;
+          for (std::size_t e = j; e <= limit; ++e) next[e] = 1;
+          break;
+        }
+        case static_cast<char32_t>(Token::DosQm):
+          if (j == n || name[j] == U'.') next[j] = 1;
+          else next[j + 1] = 1;
+          break;
+        case static_cast<char32_t>(Token::DosDot):
+          if (j == n) next[j] = 1;
+          else if (name[j] == U'.') next[j + 1] = 1;
+          break;
+        default:
+          if (j < n && name[j] == t) next[j + 1] = 1;
+      }
+    }
+    reach.swap(next);
+  }
+  return reach[n];
+}
+
+}  // namespace
+
+void force_attribute_file(bool on) { g_force_attribute_file = on; }
+
+bool path_exists(std::string_view path) {
+  auto r = resolve(path);
+  if (!r) return false;
+  if (!r->exists) return fail(r->parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
+  return true;
+}
+
+bool file_exists(std::string_view path) {
+  auto r = resolve_existing(path);
+  if (!r) return false;
+  struct stat st;
+  return ::stat(r->host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool folder_exists(std::string_view path) {
+  auto r = resolve_existing(path);
+  if (!r) return false;
+  struct stat st;
+  return ::stat(r->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::uint32_t> get_attributes(std::string_view path) {
+  auto r = resolve_existing(path);
+  if (!r) return std::nullopt;
+  struct stat st;
+  if (::stat(r->host.c_str(), &st) != 0) {
+    fail_errno();
+    return std::nullopt;
+  }
+  return attributes_of(r->host, st);
+}
+
+bool set_attributes(std::string_view path, std::uint32_t attributes) {
+  auto r = resolve_existing(path);
+  if (!r) return false;
+  struct stat st;
+  if (::stat(r->host.c_str(), &st) != 0) return fail_errno();
+  if (attributes == kAttrNormal) attributes = 0;
+  if (S_ISREG(st.st_mode)) {
+    // Read-only is also the write permission, so Linux programs and Wine see it.
+    const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
+    if ((mode & 07777) != (st.st_mode & 07777) && ::chmod(r->host.c_str(), mode & 07777) != 0) return fail_errno();
+  }
+  return store_attributes(r->host, attributes);
+}
+
+bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists) {
+  auto src = resolve_existing(from);
+  if (!src) return false;
+  struct stat st;
+  if (::stat(src->host.c_str(), &st) != 0) return fail_errno();
+  if (!S_ISREG(st.st_mode)) return fail(kErrorAccessDenied);
+  auto dst = resolve(to);
+  if (!dst) return false;
+  if (!dst->parent_exists) return fail(kErrorPathNotFound);
+  if (dst->exists) {
+    if (fail_if_exists) return fail(kErrorFileExists);
+    struct stat dst_st;
+    if (::stat(dst->host.c_str(), &dst_st) != 0) return fail_errno();
+    if (!S_ISREG(dst_st.st_mode)) return fail(kErrorAccessDenied);
+    if (dst_st.st_dev == st.st_dev && dst_st.st_ino == st.st_ino) return fail(kErrorSharingViolation);
+    if (is_read_only(dst->host, dst_st)) return fail(kErrorAccessDenied);
+    if (opener_denies(dst->host, kDenyWrite)) return fail(kErrorSharingViolation);
+  }
+  return copy_host_file(src->host, st, dst->host, fail_if_exists);
+}
+
+bool move_file(std::string_view from, std::string_view to, bool replace_existing) {
+  auto src = resolve_existing(from, false);
+  if (!src) return false;
+  struct stat st;
+  if (::lstat(src->host.c_str(), &st) != 0) return fail_errno();
+  auto dst = resolve(to, false);
+  if (!dst) return false;
+  if (!dst->parent_exists) return fail(kErrorPathNotFound);
+  fs::path target = dst->host;
+  bool replace = false;
+  if (dst->exists) {
+    struct stat dst_st;
+    if (::lstat(dst->host.c_str(), &dst_st) != 0) return fail_errno();
+    if (dst_st.st_dev == st.st_dev && dst_st.st_ino == st.st_ino) {
+      // The same entry under another spelling: rename in place to the new letter case.
+      target = dst->host.parent_path() / name_part(dst->windows);
+      if (target == src->host) return true;
+      replace = true;
+    } else {
+      if (!replace_existing || S_ISDIR(st.st_mode)) return fail(kErrorAlreadyExists);
+      if (S_ISDIR(dst_st.st_mode) || is_read_only(dst->host, dst_st)) return fail(kErrorAccessDenied);
+      if (opener_denies(dst->host, kDenyDelete)) return fail(kErrorSharingViolation);
+      replace = true;
+    }
+  }
+  if (!S_ISDIR(st.st_mode) && opener_denies(src->host, kDenyDelete)) return fail(kErrorSharingViolation);
+  const bool renamed = replace ? ::rename(src->host.c_str(), target.c_str()) == 0 : rename_no_replace(src->host, target);
+  if (renamed) {
+    move_attributes(src->host, target);
+    return true;
+  }
+  if (errno == EEXIST) return fail(kErrorAlreadyExists);
+  if (errno != EXDEV) return fail_errno();
+  if (!S_ISREG(st.st_mode)) return fail(kErrorNotSameDevice);
+  // Another host file system: a file is copied, then the source deleted, as MoveFile does.
+  struct stat real;
+  if (::stat(src->host.c_str(), &real) != 0) return fail_errno();
+  if (!copy_host_file(src->host, real, target, !replace)) return false;
+  forget_attributes(src->host);
+  if (::unlink(src->host.c_str()) != 0) return fail_errno();
+  return true;
+}
+
+bool delete_file(std::string_view path) {
+  auto r = resolve_existing(path, false);
+  if (!r) return false;
+  struct stat st;
+  if (::lstat(r->host.c_str(), &st) != 0) return fail_errno();
+  if (S_ISDIR(st.st_mode)) return fail(kErrorAccessDenied);
+  if (!S_ISLNK(st.st_mode)) {
+    if (is_read_only(r->host, st)) return fail(kErrorAccessDenied);
+    if (S_ISREG(st.st_mode) && opener_denies(r->host, kDenyDelete)) return fail(kErrorSharingViolation);
+  }
+  forget_attributes(r->host);
+  if (::unlink(r->host.c_str()) != 0) return fail_errno();
+  return true;
+}
+
+bool create_directory(std::string_view path) {
+  auto r = resolve(path);
+  if (!r) return false;
+  if (r->exists) return fail(kErrorAlreadyExists);
+  if (!r->parent_exists) return fail(kErrorPathNotFound);
+  if (::mkdir(r->host.c_str(), 0777) != 0) return fail_errno();
+  return true;
+}
+
+bool create_directories(std::string_view path) {
+  auto full = full_path(path);
+  if (!full) return false;
+  if (folder_exists(*full)) return true;
+  const std::string parent = folder_part(*full);
+  if (parent.size() > 3 && !create_directories(parent)) return false;
+  if (create_directory(*full)) return true;
+  const std::uint32_t code = last_error();
+  if (folder_exists(*full)) return true;  // another process made it meanwhile
+  return fail(code);
+}
+
+bool remove_directory(std::string_view path) {
+  auto r = resolve_existing(path, false);
+  if (!r) return false;
+  struct stat st;
+  if (::lstat(r->host.c_str(), &st) != 0) return fail_errno();
+  if (!S_ISDIR(st.st_mode)) return fail(kErrorDirectory);
+  if (r->windows.size() <= 3) return fail(kErrorAccessDenied);
+  if (::rmdir(r->host.c_str()) != 0) return fail(errno == EEXIST ? kErrorDirNotEmpty : win32_from_errno(errno));
+  forget_attributes(r->host);
+  return true;
+}
+
+std::uint32_t dos_date_time(std::time_t t) {
+  struct tm lt;
+  if (!::localtime_r(&t, &lt) || lt.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1 January 1980
+  if (lt.tm_year > 207) return ((127u << 9) | (12u << 5) | 31u) << 16 | (23u << 11) | (59u << 5) | 29u;
+  const std::uint32_t date = (static_cast<std::uint32_t>(lt.tm_year - 80) << 9) |
+                             (static_cast<std::uint32_t>(lt.tm_mon + 1) << 5) | static_cast<std::uint32_t>(lt.tm_mday);
+  const std::uint32_t time = (static_cast<std::uint32_t>(lt.tm_hour) << 11) |
+                             (static_cast<std::uint32_t>(lt.tm_min) << 5) | static_cast<std::uint32_t>(lt.tm_sec / 2);
+  return date << 16 | time;
+}
+
+std::uint32_t FindData::dos_date_time() const { return platform::dos_date_time(write_time); }
+
+bool wildcard_match(std::string_view mask, std::string_view name) {
+  return match_tokens(compile_mask(mask), to_u32(fold_case(name)));
+}
+
+std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
+  auto full = full_path(pattern, true);
+  if (!full) return std::nullopt;
+  const std::string mask = name_part(*full);
+  const std::string folder = folder_part(*full);
+  auto entry_of = [](const fs::path& host, std::string name) -> std::optional<FindData> {
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+    FindData d;
+    d.name = std::move(name);
+    d.attributes = attributes_of(host, st);
+    d.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    d.write_time = st.st_mtime;
+    return d;
+  };
+  std::vector<FindData> result;
+  if (mask.find_first_of("*?") == std::string::npos) {
+    if (mask.empty()) {
+      set_last_error(kErrorFileNotFound);
+      return std::nullopt;
+    }
+    auto r = resolve_existing(*full);
+    if (!r) return std::nullopt;
+    if (auto d = entry_of(r->host, r->host.filename().string())) result.push_back(std::move(*d));
+  } else {
+    auto dir = resolve(folder);
+    if (!dir) return std::nullopt;
+    struct stat st;
+    if (!dir->exists || ::stat(dir->host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      set_last_error(kErrorPathNotFound);
+      return std::nullopt;
+    }
+    const auto tokens = compile_mask(mask);
+    DIR* d = ::opendir(dir->host.c_str());
+    if (!d) {
+      fail_errno();
+      return std::nullopt;
+    }
+    const bool is_root = dir->windows.size() <= 3;
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if ((name == "." || name == "..") && is_root) continue;
+      if (name.starts_with(".tnp-")) continue;  // our own temporary files
+      if (!match_tokens(tokens, to_u32(fold_case(name)))) continue;
+      fs::path host = dir->host / name;
+      if (name != "." && name != "..") {
+        // Only links that stay inside the machine's drives are listed.
+        struct stat lst;
+        if (::lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+          auto check = resolve(join_path(dir->windows, name));
+          if (!check) continue;
+        }
+      }
+      if (auto fd = entry_of(host, name)) result.push_back(std::move(*fd));
+    }
+    ::closedir(d);
+  }
+  if (result.empty()) {
+    set_last_error(kErrorFileNotFound);
+    return std::nullopt;
+  }
+  std::sort(result.begin(), result.end(), [](const FindData& a, const FindData& b) {
+    const int c = compare_upper(a.name, b.name);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
+  return result;
+}
+
+std::optional<std::uint64_t> file_size(std::string_view path) {
+  auto r = resolve_existing(path);
+  if (!r) return std::nullopt;
+  struct stat st;
+  if (::stat(r->host.c_str(), &st) != 0) {
+    fail_errno();
+    return std::nullopt;
+  }
+  return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// --- File ------------------------------------------------------------------------------------
+
+std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition) {
+  auto r = resolve(path);
+  if (!r) return std::nullopt;
+  if (!r->parent_exists) {
+    set_last_error(kErrorPathNotFound);
+    return std::nullopt;
+  }
+  const bool writes = static_cast<unsigned>(access) & 2u;
+  struct stat st;
+  if (r->exists) {
+    if (::stat(r->host.c_str(), &st) != 0) {
+      fail_errno();
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      set_last_error(kErrorAccessDenied);
+      return std::nullopt;
+    }
+    if (disposition == Disposition::CreateNew) {
+      set_last_error(kErrorFileExists);
+      return std::nullopt;
+    }
+    const bool truncates = disposition == Disposition::CreateAlways || disposition == Disposition::TruncateExisting;
+    if ((writes || truncates) && is_read_only(r->host, st)) {
+      set_last_error(kErrorAccessDenied);
+      return std::nullopt;
+    }
+  } else if (disposition == Disposition::OpenExisting || disposition == Disposition::TruncateExisting) {
+    set_last_error(kErrorFileNotFound);
+    return std::nullopt;
+  }
+  int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY);
+  if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
+  else if (disposition == Disposition::CreateAlways || disposition == Disposition::OpenAlways) flags |= O_CREAT;
+  const int fd = ::open(r->host.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) set_last_error(kErrorFileExists);
+    else fail_errno();
+    return std::nullopt;
+  }
+  if (!claim_sharing(fd, access, share)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if ((disposition == Disposition::CreateAlways || disposition == Disposition::TruncateExisting) &&
+      ::ftruncate(fd, 0) != 0) {
+    fail_errno();
+    ::close(fd);
+    return std::nullopt;
+  }
+  // CreateAlways and OpenAlways report an existing file through the last error.
+  if (r->exists && (disposition == Disposition::CreateAlways || disposition == Disposition::OpenAlways)) {
+    set_last_error(kErrorAlreadyExists);
+  } else {
+    set_last_error(kErrorSuccess);
+  }
+  return File(fd, r->windows);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<std::size_t> File::read(std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) {
+      fail_errno();
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<std::string> File::read_all() {
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    auto n = read(buf);
+    if (!n) return std::nullopt;
+    if (*n == 0) return out;
+    out.append(buf, *n);
+  }
+}
+
+bool File::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool File::seek(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail_errno();
+  return true;
+}
+
+std::optional<std::uint64_t> File::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    fail_errno();
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::truncate(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return fail_errno();
+  return true;
+}
+
+bool File::sync() {
+  if (::fsync(fd_) != 0) return fail_errno();
+  return true;
+}
+
+std::optional<std::string> read_file(std::string_view path) {
+  auto f = File::open(path, Access::Read, kShareAll, Disposition::OpenExisting);
+  if (!f) return std::nullopt;
+  return f->read_all();
+}
+
+bool write_file_atomic(std::string_view path, std::string_view bytes) {
+  auto r = resolve(path);
+  if (!r) return false;
+  if (!r->parent_exists) return fail(kErrorPathNotFound);
+  struct stat st{};
+  const bool existed = r->exists;
+  if (existed) {
+    if (::stat(r->host.c_str(), &st) != 0) return fail_errno();
+    if (!S_ISREG(st.st_mode) || is_read_only(r->host, st)) return fail(kErrorAccessDenied);
+    if (opener_denies(r->host, kDenyWrite)) return fail(kErrorSharingViolation);
+  }
+  fs::path temp;
+  const int fd = make_temp_beside(r->host, temp);
+  if (fd < 0) return fail_errno();
+  bool ok = true;
+  for (std::string_view rest = bytes; ok && !rest.empty();) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno != EINTR) ok = fail_errno();
+      continue;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (ok) {
+    ::fchmod(fd, existed ? (st.st_mode & 07777) : (0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }()));
+    if (::fsync(fd) != 0) ok = fail_errno();
+  }
+  ::close(fd);
+  if (ok && existed && !g_force_attribute_file) {
+    if (auto attrs = stored_attributes(r->host)) (void)store_attributes(temp, *attrs);
+  }
+  if (ok && ::rename(temp.c_str(), r->host.c_str()) != 0) ok = fail_errno();
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/install.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/error.h"
+#include "platform/path.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool is_test_program(const std::string& name) {
+  for (const char* suffix : {"_test", "_tests", "_bench", "_benchmark", "_fuzz"}) {
+    if (name.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+bool is_program_or_library(const fs::directory_entry& e) {
+  std::error_code ec;
+  const std::string name = e.path().filename().string();
+  if (name.find(".so") != std::string::npos) return true;
+  if (!e.is_regular_file(ec)) return false;
+  const auto perms = fs::status(e.path(), ec).permissions();
+  return (perms & fs::perms::owner_exec) != fs::perms::none;
+}
+
+fs::path host_of(const Machine& machine, const std::string& windows) {
+  auto r = resolve(machine, windows);
+  if (!r) throw std::runtime_error(windows + ": " + error_string(last_error()));
+  return r->host;
+}
+
+void ensure_folder(const Machine& machine, const std::string& windows) {
+  const fs::path host = host_of(machine, windows);
+  std::error_code ec;
+  fs::create_directories(host, ec);
+  if (ec) throw std::runtime_error("cannot create " + windows + " (" + host.string() + "): " + ec.message());
+}
+
+void copy_entry(const Machine& machine, const fs::path& source, const std::string& windows) {
+  const fs::path target = host_of(machine, windows);
+  std::error_code ec;
+  if (fs::is_symlink(source, ec)) {
+    // Library version links stay links, pointing at their neighbour.
+    fs::remove(target, ec);
+    fs::create_symlink(fs::read_symlink(source), target, ec);
+  } else {
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  }
+  if (ec) throw std::runtime_error("cannot copy " + source.string() + " to " + windows + ": " + ec.message());
+}
+
+std::string windows_relative(const fs::path& relative) {
+  std::string out;
+  for (const auto& part : relative) {
+    if (!out.empty()) out += '\\';
+    out += part.string();
+  }
+  return out;
+}
+
+}  // namespace
+
+InstallReport install_suite(const Machine& machine, const fs::path& build_bin, const fs::path& repo_root) {
+  InstallReport report;
+  std::error_code ec;
+  if (!fs::is_directory(build_bin, ec)) throw std::runtime_error("no build folder " + build_bin.string());
+  if (!machine.exists()) {
+    Machine::create(machine.root());
+    report.machine_created = true;
+  }
+  report.folder = kInstallFolder;
+  const std::string bin = report.folder + "\\bin";
+  ensure_folder(machine, bin);
+  report.host_folder = host_of(machine, report.folder);
+
+  std::vector<fs::directory_entry> entries;
+  for (const auto& e : fs::directory_iterator(build_bin)) entries.push_back(e);
+  std::sort(entries.begin(), entries.end());
+  for (const auto& e : entries) {
+    const std::string name = e.path().filename().string();
+    if (is_test_program(name) || !is_program_or_library(e)) continue;
+    const std::string target = bin + "\\" + name;
+    copy_entry(machine, e.path(), target);
+    report.programs.push_back(target);
+  }
+
+  std::vector<fs::path> trees;
+  for (const auto& e : fs::directory_iterator(repo_root)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".") || !e.is_directory(ec)) continue;
+    if (fs::is_directory(e.path() / "install", ec)) trees.push_back(e.path() / "install");
+  }
+  std::sort(trees.begin(), trees.end());
+  for (const auto& tree : trees) {
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(tree); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_directory(ec)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      const fs::path relative = file.lexically_relative(tree);
+      const std::string target = report.folder + "\\" + windows_relative(relative);
+      ensure_folder(machine, folder_part(target));
+      copy_entry(machine, file, target);
+      report.files.push_back(target);
+    }
+  }
+  report.com_servers = register_com_servers(machine, bin);
+  return report;
+}
+
+std::vector<std::string> register_com_servers(const Machine&, const std::string&) { return {}; }
+
+}  // namespace platform

@@ -1,0 +1,329 @@
+#include "platform/path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <mutex>
+#include <system_error>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+template <typename T>
+std::optional<T> fail(std::uint32_t code) {
+  set_last_error(code);
+  return std::nullopt;
+}
+
+bool is_device_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string base(name.substr(0, dot));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  base = ascii_upper(base);
+  static constexpr std::array kDevices{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* d : kDevices) {
+    if (base == d) return true;
+  }
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+// Checks one name; empty result means refused (last error set).
+bool valid_name(std::string_view name, bool allow_wildcards) {
+  for (unsigned char c : name) {
+    if (c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' ||
+        (!allow_wildcards && (c == '?' || c == '*'))) {
+      set_last_error(kErrorInvalidName);
+      return false;
+    }
+  }
+  if (is_device_name(name)) {
+    set_last_error(kErrorInvalidName);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> split_components(std::string_view rest) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && is_separator(rest[i])) ++i;
+    std::size_t j = i;
+    while (j < rest.size() && !is_separator(rest[j])) ++j;
+    if (j > i) parts.emplace_back(rest.substr(i, j - i));
+    i = j;
+  }
+  return parts;
+}
+
+bool within(const fs::path& p, const fs::path& root) {
+  auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+  return r == root.end();
+}
+
+bool inside_any_drive(const fs::path& p, const std::vector<Drive>& drives) {
+  return std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return within(p, d.root); });
+}
+
+// Finds `name` in `folder`: exactly, else the first entry (in upper-cased order) equal ignoring case.
+std::optional<std::string> find_entry(const fs::path& folder, const std::string& name) {
+  struct stat st;
+  if (::lstat((folder / name).c_str(), &st) == 0) return name;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  const std::string key = fold_case(name);
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (fold_case(entry) == key && (!best || compare_upper(entry, *best) < 0 ||
+                                    (compare_upper(entry, *best) == 0 && entry < *best))) {
+      best = std::string(entry);
+    }
+  }
+  ::closedir(dir);
+  return best;
+}
+
+struct CurrentFolder {
+  std::mutex mutex;
+  std::string windows;       // empty: not yet determined
+  fs::path machine_root;     // the machine it was determined for
+};
+CurrentFolder g_cwd;
+
+std::string determine_current(const Machine& machine) {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  if (!ec) {
+    const std::uint32_t saved = last_error();
+    auto win = to_windows(machine, cwd);
+    set_last_error(saved);
+    if (win) return *win;
+  }
+  return "C:\\";
+}
+
+}  // namespace
+
+std::optional<std::string> full_path(std::string_view path, bool allow_wildcards) {
+  if (path.empty()) return fail<std::string>(kErrorPathNotFound);
+  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+      is_separator(path[3])) {
+    return fail<std::string>(kErrorInvalidName);
+  }
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return fail<std::string>(kErrorBadNetpath);
+
+  std::string base;  // "C:\..." folder the path is relative to
+  std::string_view rest = path;
+  const bool has_drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  if (has_drive) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    rest = path.substr(2);
+    if (!rest.empty() && is_separator(rest[0])) {
+      base = std::string(1, letter) + ":\\";
+    } else {
+      const std::string cur = current_directory();
+      base = (cur[0] == letter) ? cur : std::string(1, letter) + ":\\";
+    }
+  } else if (is_separator(path[0])) {
+    base = current_directory().substr(0, 3);
+  } else {
+    base = current_directory();
+  }
+
+  std::vector<std::string> parts = split_components(std::string_view(base).substr(3));
+  const std::vector<std::string> added = split_components(rest);
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    std::string name = added[i];
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    const bool wildcard_name = allow_wildcards && i + 1 == added.size() &&
+                               name.find_first_of("*?") != std::string::npos;
+    // Windows drops trailing dots and blanks of every name (not of a mask: "*." means something).
+    while (!wildcard_name && !name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (name.empty()) continue;
+    if (!valid_name(name, allow_wildcards && i + 1 == added.size())) return std::nullopt;
+    parts.push_back(std::move(name));
+  }
+  std::string result = base.substr(0, 3);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) result += '\\';
+    result += parts[i];
+  }
+  return result;
+}
+
+std::string folder_part(std::string_view path) {
+  const std::size_t pos = path.find_last_of("\\/:");
+  return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
+}
+
+std::string name_part(std::string_view path) {
+  const std::size_t pos = path.find_last_of("\\/:");
+  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string result(folder);
+  while (!result.empty() && is_separator(result.back())) result.pop_back();
+  std::size_t start = 0;
+  while (start < name.size() && is_separator(name[start])) ++start;
+  return result + "\\" + std::string(name.substr(start));
+}
+
+std::optional<HostPath> resolve(std::string_view windows_path, bool follow_last_link) {
+  return resolve(Machine::current(), windows_path, follow_last_link);
+}
+
+std::optional<HostPath> resolve(const Machine& machine, std::string_view windows_path, bool follow_last_link) {
+  auto full = full_path(windows_path, true);
+  if (!full) return std::nullopt;
+  const std::vector<Drive> drives = machine.drives();
+  auto drive = std::find_if(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == (*full)[0]; });
+  if (drive == drives.end()) return fail<HostPath>(kErrorPathNotFound);
+
+  HostPath result;
+  result.windows = *full;
+  result.long_name = full->substr(0, 3);
+  auto add_name = [&](std::string_view name) {
+    if (result.long_name.size() > 3) result.long_name += '\\';
+    result.long_name += name;
+  };
+  fs::path current = drive->root;
+  const std::vector<std::string> parts = split_components(std::string_view(*full).substr(3));
+  result.exists = true;
+  result.parent_exists = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (!result.exists) {
+      current /= parts[i];
+      add_name(parts[i]);
+      continue;
+    }
+    auto found = find_entry(current, parts[i]);
+    add_name(found ? *found : parts[i]);
+    if (!found) {
+      result.exists = false;
+      if (!last) result.parent_exists = false;
+      current /= parts[i];
+      continue;
+    }
+    fs::path next = current / *found;
+    struct stat st;
+    if (::lstat(next.c_str(), &st) != 0) {
+      result.exists = false;
+      current = next;
+      continue;
+    }
+    if (S_ISLNK(st.st_mode) && (!last || follow_last_link)) {
+      std::error_code ec;
+      fs::path target = fs::weakly_canonical(next, ec);
+      if (ec || !inside_any_drive(target, drives)) return fail<HostPath>(kErrorAccessDenied);
+      next = target;
+      if (::stat(next.c_str(), &st) != 0) {
+        result.exists = false;
+        if (!last) result.parent_exists = false;
+        current = next;
+        continue;
+      }
+    }
+    if (!last && !S_ISDIR(st.st_mode)) return fail<HostPath>(kErrorPathNotFound);
+    current = next;
+  }
+  result.host = current;
+  return result;
+}
+
+std::optional<std::string> long_path_name(std::string_view windows_path) {
+  auto r = resolve(windows_path);
+  if (!r) return std::nullopt;
+  if (!r->exists) return fail<std::string>(r->parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
+  return r->long_name;
+}
+
+std::optional<fs::path> to_host(std::string_view windows_path) { return to_host(Machine::current(), windows_path); }
+
+std::optional<fs::path> to_host(const Machine& machine, std::string_view windows_path) {
+  auto r = resolve(machine, windows_path);
+  if (!r) return std::nullopt;
+  return r->host;
+}
+
+std::optional<std::string> to_windows(const fs::path& host) { return to_windows(Machine::current(), host); }
+
+std::optional<std::string> to_windows(const Machine& machine, const fs::path& host) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(host, ec);
+  if (ec) return fail<std::string>(kErrorPathNotFound);
+  const fs::path canonical = fs::weakly_canonical(absolute.lexically_normal(), ec);
+  if (ec) return fail<std::string>(kErrorPathNotFound);
+  const Drive* best = nullptr;
+  const std::vector<Drive> drives = machine.drives();
+  for (const Drive& d : drives) {
+    if (within(canonical, d.root) &&
+        (!best || std::distance(d.root.begin(), d.root.end()) > std::distance(best->root.begin(), best->root.end()))) {
+      best = &d;
+    }
+  }
+  if (!best) return fail<std::string>(kErrorPathNotFound);
+  std::string result = std::string(1, best->letter) + ":\\";
+  bool first = true;
+  const fs::path relative = canonical.lexically_relative(best->root);
+  for (const auto& part : relative) {
+    const std::string s = part.string();
+    if (s.empty() || s == ".") continue;
+    if (!first) result += '\\';
+    result += s;
+    first = false;
+  }
+  return result;
+}
+
+std::string current_directory() {
+  const Machine& machine = Machine::current();
+  std::lock_guard lock(g_cwd.mutex);
+  if (g_cwd.windows.empty() || g_cwd.machine_root != machine.root()) {
+    g_cwd.windows = determine_current(machine);
+    g_cwd.machine_root = machine.root();
+  }
+  return g_cwd.windows;
+}
+
+bool set_current_directory(std::string_view windows_path) {
+  auto r = resolve(windows_path);
+  if (!r) return false;
+  std::error_code ec;
+  if (!r->exists) {
+    set_last_error(r->parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
+    return false;
+  }
+  if (!fs::is_directory(r->host, ec)) {
+    set_last_error(kErrorDirectory);
+    return false;
+  }
+  if (::chdir(r->host.c_str()) != 0) {
+    set_last_error(win32_from_errno(errno));
+    return false;
+  }
+  std::lock_guard lock(g_cwd.mutex);
+  g_cwd.windows = r->windows;
+  g_cwd.machine_root = Machine::current().root();
+  return true;
+}
+
+}  // namespace platform
