@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,22 @@ constexpr auto kHexDigits = [] {
 }();
 
 int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
+
+// Hash of a name with case folded, equal for names that same_name() takes as equal.
+std::uint64_t name_hash(std::string_view n) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : n) {
+    if (c >= 0x80) {
+      const std::string folded = fold_case(n);
+      h = 1469598103934665603ULL;
+      for (unsigned char f : folded) h = (h ^ f) * 1099511628211ULL;
+      return h;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * 1099511628211ULL;
+  }
+  return h;
+}
 
 // Names equal without regard to case: ASCII in one pass, anything else by Unicode folding.
 bool same_name(std::string_view a, std::string_view b) {
@@ -475,6 +492,7 @@ Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
     if (created) *created = true;
     return store->new_key(stable ? n : store->keep(n), this);
   };
+  wine_sorted_valid = false;
   if (children.empty() || compare_upper(children.back()->name, n) < 0) {
     children.push_back(make());
     return children.back();
@@ -489,6 +507,7 @@ bool Key::remove_child(const Key* child) {
   for (auto it = children.begin(); it != children.end(); ++it)
     if (*it == child) {
       children.erase(it);
+      wine_sorted_valid = false;
       return true;
     }
   return false;
@@ -502,13 +521,14 @@ Value* Key::find_value(std::string_view n) {
 
 const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
 
-std::vector<const Key*> Key::wine_order() const {
-  std::vector<const Key*> order;
-  order.reserve(children.size());
-  for (const Key* c : children) order.push_back(c);
+const std::vector<const Key*>& Key::wine_order() const {
+  if (wine_sorted_valid) return wine_sorted;
+  wine_sorted.assign(children.begin(), children.end());
   if (wine_order_differs)
-    std::stable_sort(order.begin(), order.end(), [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
-  return order;
+    std::stable_sort(wine_sorted.begin(), wine_sorted.end(),
+                     [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
+  wine_sorted_valid = true;
+  return wine_sorted;
 }
 
 void Key::touch() {
@@ -558,6 +578,11 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   std::vector<std::pair<std::string_view, Key*>> prev;
   std::vector<std::pair<std::string_view, Key*>> next_prev;
   std::vector<std::uint16_t> units;
+  // Hashes of the value names of the current block: a duplicate name is found without comparing
+  // every pair (keys with thousands of values exist).
+  std::vector<std::uint64_t> name_hashes;
+  std::unordered_multimap<std::uint64_t, std::uint32_t> many_names;
+  bool many_used = false;
 
   auto close_block = [&](std::size_t end) {
     if (current) {
@@ -654,6 +679,9 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       }
       prev.swap(next_prev);
       current = k;
+      name_hashes.clear();
+      if (many_used) many_names.clear();
+      many_used = false;
       block_start = line_start;
       if (k->listed) {
         // The same key a second time: its blocks are merged and written anew.
@@ -753,7 +781,29 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       v.raw = entry;
       v.data_offset = static_cast<std::uint32_t>(eq + 1);
       v.line = first_line;
-      if (Value* old = current->find_value(v.name)) {
+      Value* old = nullptr;
+      if (current->owns_values) {
+        old = current->find_value(v.name);
+      } else {
+        const std::uint64_t h = name_hash(v.name);
+        const auto vals = current->values();
+        if (name_hashes.size() < 64) {
+          for (std::size_t i = 0; i < name_hashes.size() && !old; ++i)
+            if (name_hashes[i] == h && same_name(vals[i].name, v.name)) old = &vals[i];
+        } else {
+          if (!many_used) {
+            for (std::size_t i = 0; i < name_hashes.size(); ++i) many_names.emplace(name_hashes[i], static_cast<std::uint32_t>(i));
+            many_used = true;
+          }
+          for (auto [it, end] = many_names.equal_range(h); it != end && !old; ++it)
+            if (same_name(vals[it->second].name, v.name)) old = &vals[it->second];
+        }
+        if (!old) {
+          if (many_used) many_names.emplace(h, static_cast<std::uint32_t>(name_hashes.size()));
+          name_hashes.push_back(h);
+        }
+      }
+      if (old) {
         *old = std::move(v);
         current->dirty = true;
         current->raw = {};

@@ -54,6 +54,8 @@ struct Key {
 
   // Values in insertion order: a range of the store's values as loaded, or the key's own list
   // once it changed.
+  mutable std::vector<const Key*> wine_sorted;  // cache of wine_order()
+  mutable bool wine_sorted_valid = false;
   std::uint32_t first_value = 0;
   std::uint32_t value_count = 0;
   std::vector<Value> own;
@@ -72,7 +74,7 @@ struct Key {
   [[nodiscard]] const Value* find_value(std::string_view name) const;
   void touch();  // marks changed now (and the spans of it and its parents stale)
   // Children in the order Wine writes them (by lower-cased name).
-  [[nodiscard]] std::vector<const Key*> wine_order() const;
+  [[nodiscard]] const std::vector<const Key*>& wine_order() const;
 };
 
 struct KeyStore {
