@@ -32,6 +32,24 @@ constexpr auto kHexDigits = [] {
 
 int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
+// compare_upper with the ASCII case in one pass.
+int upper_cmp(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return compare_upper(a, b);
+    if (x == y) continue;
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (std::size_t i = n; i < a.size(); ++i)
+    if (static_cast<unsigned char>(a[i]) >= 0x80) return compare_upper(a, b);
+  for (std::size_t i = n; i < b.size(); ++i)
+    if (static_cast<unsigned char>(b[i]) >= 0x80) return compare_upper(a, b);
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Hash of a name with case folded, equal for names that same_name() takes as equal.
 std::uint64_t name_hash(std::string_view n) {
   std::uint64_t h = 1469598103934665603ULL;
@@ -301,11 +319,11 @@ void append_key_block(std::string& out, const Key& k) {
   }
   if (k.has_class) {
     out += "#class=\"";
-    escape_utf8(out, k.class_name, false);
+    escape_utf8(out, k.extra->class_name, false);
     out += "\"\n";
   }
   if (k.is_link) out += "#link\n";
-  out += k.extra_lines;
+  if (k.extra) out += k.extra->lines;
   for (const Value& v : k.values()) {
     if (!v.raw.empty()) {
       out += v.raw;
@@ -365,7 +383,7 @@ void append_key_block(std::string& out, const Key& k) {
 }
 
 bool writes_block(const Key& k) {
-  return emitted(k) && (k.parent || k.values().size() || !k.extra_lines.empty() || k.has_class || k.is_link);
+  return emitted(k) && (k.parent || k.values().size() || (k.extra && !k.extra->lines.empty()) || k.has_class || k.is_link);
 }
 
 void begin_block(std::string& out) {
@@ -413,14 +431,19 @@ bool compute_spans(Key& k) {
     if (k.dirty || k.raw.empty()) ok = false;
     else add(k.raw);
   }
-  auto visit = [&](Key& c) {
-    if (compute_spans(c)) add(c.span);
-    else ok = false;
-  };
-  if (k.wine_order_differs) {
-    for (const Key* c : k.wine_order()) visit(const_cast<Key&>(*c));
+  // Children in the order of their text in the file (for a file Wine wrote, its name order).
+  bool kids_ok = true;
+  for (Key* c : k.children) kids_ok = compute_spans(*c) && kids_ok;
+  if (!kids_ok) {
+    ok = false;
+  } else if (k.wine_order_differs) {
+    std::vector<std::string_view> pieces;
+    for (const Key* c : k.children)
+      if (!c->span.empty()) pieces.push_back(c->span);
+    std::sort(pieces.begin(), pieces.end(), [](std::string_view a, std::string_view b) { return a.data() < b.data(); });
+    for (auto p : pieces) add(p);
   } else {
-    for (Key* c : k.children) visit(*c);
+    for (const Key* c : k.children) add(c->span);
   }
   k.span_valid = ok;
   k.span = ok && begin ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view{};
@@ -470,8 +493,8 @@ std::vector<Value>& Key::own_values() {
 
 Key* Key::find_child(std::string_view n) const {
   auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const Key* a, std::string_view b) { return compare_upper(a->name, b) < 0; });
-  if (it != children.end() && compare_upper((*it)->name, n) == 0) return *it;
+                             [](const Key* a, std::string_view b) { return upper_cmp(a->name, b) < 0; });
+  if (it != children.end() && upper_cmp((*it)->name, n) == 0) return *it;
   // Upper-casing and folding disagree for a few characters outside ASCII; fall back to folding.
   bool ascii = true;
   for (unsigned char c : n)
@@ -492,14 +515,14 @@ Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
     if (created) *created = true;
     return store->new_key(stable ? n : store->keep(n), this);
   };
-  wine_sorted_valid = false;
-  if (children.empty() || compare_upper(children.back()->name, n) < 0) {
+  if (extra) extra->wine_sorted_valid = false;
+  if (children.empty() || upper_cmp(children.back()->name, n) < 0) {
     children.push_back(make());
     return children.back();
   }
   if (Key* found = find_child(n)) return found;
   auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const Key* a, std::string_view b) { return compare_upper(a->name, b) < 0; });
+                             [](const Key* a, std::string_view b) { return upper_cmp(a->name, b) < 0; });
   return *children.insert(it, make());
 }
 
@@ -507,7 +530,7 @@ bool Key::remove_child(const Key* child) {
   for (auto it = children.begin(); it != children.end(); ++it)
     if (*it == child) {
       children.erase(it);
-      wine_sorted_valid = false;
+      if (extra) extra->wine_sorted_valid = false;
       return true;
     }
   return false;
@@ -522,12 +545,14 @@ Value* Key::find_value(std::string_view n) {
 const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
 
 const std::vector<const Key*>& Key::wine_order() const {
-  if (wine_sorted_valid) return wine_sorted;
+  Extra& x = const_cast<Key*>(this)->more();
+  auto& wine_sorted = x.wine_sorted;
+  if (x.wine_sorted_valid) return wine_sorted;
   wine_sorted.assign(children.begin(), children.end());
   if (wine_order_differs)
     std::stable_sort(wine_sorted.begin(), wine_sorted.end(),
                      [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
-  wine_sorted_valid = true;
+  x.wine_sorted_valid = true;
   return wine_sorted;
 }
 
@@ -578,6 +603,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   std::vector<std::pair<std::string_view, Key*>> prev;
   std::vector<std::pair<std::string_view, Key*>> next_prev;
   std::vector<std::uint16_t> units;
+  std::vector<std::size_t> comp_ends;
   // Hashes of the value names of the current block: a duplicate name is found without comparing
   // every pair (keys with thousands of values exist).
   std::vector<std::uint64_t> name_hashes;
@@ -592,8 +618,9 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   // Lines we do not interpret: the raw block has them; extra_lines keeps them for a rewrite.
   auto keep_line = [&](std::string_view line_with_nl) {
     if (!current) return;
-    current->extra_lines += line_with_nl;
-    if (!current->extra_lines.ends_with('\n')) current->extra_lines += '\n';
+    std::string& lines = current->more().lines;
+    lines += line_with_nl;
+    if (!lines.ends_with('\n')) lines += '\n';
   };
 
   std::size_t pos = 0;
@@ -609,21 +636,42 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
 
     if (line.starts_with('[')) {
       // A key line: [escaped path] modification-time
+      // Fast path: the components are separated by "\\" and hold no other escape; the
+      // separators are found with memchr.
       std::size_t close = std::string_view::npos;
       bool simple = true;
-      for (std::size_t i = 1; i < line.size(); ++i) {
-        if (line[i] == '\\') {
-          if (i + 1 < line.size() && line[i + 1] == '\\') {
-            ++i;
+      comp_ends.clear();
+      {
+        const char* base = line.data();
+        const char* end = base + line.size();
+        const char* bracket = static_cast<const char*>(std::memchr(base + 1, ']', line.size() - 1));
+        const char* p = base + 1;
+        while (bracket) {
+          const char* bs = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(bracket - p)));
+          if (!bs) break;
+          if (bs + 1 < end && bs[1] == '\\') {
+            comp_ends.push_back(static_cast<std::size_t>(bs - base));
+            p = bs + 2;
             continue;
           }
           simple = false;
-          ++i;
-          continue;
-        }
-        if (line[i] == ']') {
-          close = i;
           break;
+        }
+        if (simple && bracket) {
+          close = static_cast<std::size_t>(bracket - base);
+        } else {
+          // Escapes (an escaped "]" too): read character by character.
+          simple = false;
+          for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i] == '\\') {
+              ++i;
+              continue;
+            }
+            if (line[i] == ']') {
+              close = i;
+              break;
+            }
+          }
         }
       }
       if (close == std::string_view::npos) {
@@ -649,9 +697,10 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         std::size_t start = 0;
         std::size_t idx = 0;
         bool shared = true;
+        std::size_t next_end = 0;
         while (start <= path.size() && !path.empty()) {
-          std::size_t sep = path.find("\\\\", start);
-          if (sep == std::string_view::npos) sep = path.size();
+          // comp_ends holds the separators' offsets in the line; the path starts at 1.
+          std::size_t sep = next_end < comp_ends.size() ? comp_ends[next_end++] - 1 : path.size();
           const std::string_view comp = path.substr(start, sep - start);
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
@@ -716,7 +765,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         units.clear();
         if (unescape(line, 8, '"', units) != std::string_view::npos) {
           current->has_class = true;
-          current->class_name = units_to_utf8(units);
+          current->more().class_name = units_to_utf8(units);
           continue;
         }
       }

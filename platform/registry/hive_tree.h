@@ -49,13 +49,21 @@ struct Key {
   std::string_view span;
   std::uint64_t modified = 0;   // seconds since 1970 (the number after the key line)
   std::uint64_t filetime = 0;   // #time=, 100 ns since 1601
-  std::string class_name;
-  std::string extra_lines;  // lines of the block we do not interpret, kept verbatim
+  // What few keys have, apart so that the common key stays small.
+  struct Extra {
+    std::string class_name;
+    std::string lines;  // lines of the block we do not interpret, kept verbatim
+    std::vector<const Key*> wine_sorted;  // cache of wine_order()
+    bool wine_sorted_valid = false;
+  };
+  std::unique_ptr<Extra> extra;
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
 
   // Values in insertion order: a range of the store's values as loaded, or the key's own list
   // once it changed.
-  mutable std::vector<const Key*> wine_sorted;  // cache of wine_order()
-  mutable bool wine_sorted_valid = false;
   std::uint32_t first_value = 0;
   std::uint32_t value_count = 0;
   std::vector<Value> own;
