@@ -270,12 +270,20 @@ bool copy_bytes(int in, int out) {
 }
 
 // A new temporary file beside `target`; its name starts with ".tnp-" so it never collides.
+// Created with mode 0666 less the umask, as a new file would be.
 int make_temp_beside(const fs::path& target, fs::path& temp) {
-  std::string pattern = (target.parent_path() / (".tnp-" + target.filename().string() + ".XXXXXX")).string();
-  if (pattern.size() > 4000) return -1;
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) temp = pattern;
-  return fd;
+  static std::atomic<unsigned> counter{0};
+  const std::string base = (target.parent_path() / (".tnp-" + target.filename().string() + ".")).string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
@@ -817,7 +825,10 @@ bool write_file_atomic(std::string_view path, std::string_view bytes) {
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
   if (ok) {
-    ::fchmod(fd, existed ? (st.st_mode & 07777) : (0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }()));
+    if (existed) {
+      (void)!::fchown(fd, st.st_uid, st.st_gid);  // best effort: only root may give files away
+      ::fchmod(fd, st.st_mode & 07777);
+    }
     if (::fsync(fd) != 0) ok = fail_errno();
   }
   ::close(fd);
