@@ -1,0 +1,73 @@
+// The engine's translatable texts, kept with their string-table entry numbers.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Entry numbers of the engine's string table. The numbers stay with their texts in every
+// language file.
+enum TnpEngineStr : int {
+  // Record text header
+  esRecGenerated = 65404,
+  esRecSep1 = 65405,
+  esRecImportant = 65406,
+  esRecReadDocs = 65407,
+  esRecUnexpected = 65376,
+  esRecSep2 = 65377,
+  esRecWarningsInfo = 65378,
+  esRecWarningsInfo2 = 65379,
+  esRecWarningsInfo3 = 65380,
+  esRecSep3 = 65381,
+  esRecWarningsIssued = 65382,
+  esRecSep4 = 65383,
+  esRecWarningsYes = 65384,
+  esRecWarningsNo = 65385,
+  // Record warning block
+  esRecWarningStars = 65386,
+  esRecWarningAction = 65387,
+  esRecWarningActionText = 65388,
+  esRecWarningStars2 = 65389,
+  // Logfile lines
+  esLogAction = 65488,
+  esLogStartRegLoadUser = 65489,
+  esLogStopRegLoadUser = 65490,
+  esLogStartRegLoadMachine = 65491,
+  esLogStopRegLoadMachine = 65492,
+  esLogStarted = 65515,
+  esLogPluginApply = 65516,
+  esLogPluginError = 65517,
+  esLogWizardStart = 65518,
+  esLogWizardEnd = 65519,
+  // Shared values
+  esUIElementOutOfBounds = 65493,
+  esUIElementExOutOfBounds = 65494,
+  // Plugin and wizard files
+  esPluginFilename = 65504,
+  esWizardFilename = 65505,
+  esPluginOpenError = 65506,
+  esPluginNotTarnix = 65507,
+  esPluginBadType = 65508,
+  esPluginBadCount = 65509,
+  esPluginNameEmpty = 65510,
+  esPluginUIPathEmpty = 65511,
+  esWizardOpenError = 65512,
+  esWizardNotTarnix = 65513,
+};
+
+// The module name of the engine's language files ("tnpEngine.DE").
+inline constexpr const char* kEngineModule = "tnpEngine";
+
+// The text of an entry in the language in force (the built-in text unless the language switch
+// loaded one). An unknown entry number gives an empty text.
+[[nodiscard]] std::string tnpEngineText(int Entry);
+// The built-in (English) text of an entry.
+[[nodiscard]] std::string tnpEngineBuiltInText(int Entry);
+// Every built-in entry.
+[[nodiscard]] const std::map<int, std::string>& tnpEngineBuiltInTexts();
+
+// Replaces "%1".."%n" by Params in one left-to-right pass, the first occurrence of each; inserted
+// text is not scanned again and "%1" never matches the head of "%10".
+[[nodiscard]] std::string tnpEngineInsertParams(std::string_view Text,
+                                                const std::vector<std::string>& Params);

@@ -1,0 +1,237 @@
+#include "platform/com/variant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::com {
+namespace {
+
+[[noreturn]] void mismatch() { throw VariantError(DISP_E_TYPEMISMATCH); }
+
+Variant default_element(VarType t) {
+  switch (t) {
+    case VarType::I2: return Variant::from_i2(0);
+    case VarType::I4: return Variant::from_i4(0);
+    case VarType::UI1: return Variant::from_ui1(0);
+    case VarType::R4: return Variant::from_r4(0);
+    case VarType::R8: return Variant::from_r8(0);
+    case VarType::Currency: return Variant::from_currency({});
+    case VarType::Date: return Variant::from_date(0);
+    case VarType::Bool: return Variant::from_bool(false);
+    case VarType::String: return Variant::from_string({});
+    case VarType::Error: return Variant::from_error(S_OK);
+    case VarType::Dispatch: return Variant::from_dispatch(nullptr);
+    case VarType::Unknown: return Variant::from_unknown(nullptr);
+    default: return Variant();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Variant
+
+Variant Variant::null() { Variant v; v.type_ = VarType::Null; return v; }
+Variant Variant::from_i2(std::int16_t x) { Variant v; v.type_ = VarType::I2; v.value_ = x; return v; }
+Variant Variant::from_i4(std::int32_t x) { Variant v; v.type_ = VarType::I4; v.value_ = x; return v; }
+Variant Variant::from_ui1(std::uint8_t x) { Variant v; v.type_ = VarType::UI1; v.value_ = x; return v; }
+Variant Variant::from_r4(float x) { Variant v; v.type_ = VarType::R4; v.value_ = x; return v; }
+Variant Variant::from_r8(double x) { Variant v; v.type_ = VarType::R8; v.value_ = x; return v; }
+Variant Variant::from_currency(Currency x) { Variant v; v.type_ = VarType::Currency; v.value_ = x; return v; }
+Variant Variant::from_date(double x) { Variant v; v.type_ = VarType::Date; v.value_ = x; return v; }
+Variant Variant::from_bool(bool x) { Variant v; v.type_ = VarType::Bool; v.value_ = x; return v; }
+Variant Variant::from_string(std::string s) {
+  Variant v;
+  v.type_ = VarType::String;
+  v.value_ = std::move(s);
+  return v;
+}
+Variant Variant::from_error(HRESULT x) {
+  Variant v;
+  v.type_ = VarType::Error;
+  v.value_ = std::int32_t(x);
+  return v;
+}
+Variant Variant::from_dispatch(ComPtr<IDispatch> p) {
+  Variant v;
+  v.type_ = VarType::Dispatch;
+  v.value_ = std::move(p);
+  return v;
+}
+Variant Variant::from_unknown(ComPtr<IUnknown> p) {
+  Variant v;
+  v.type_ = VarType::Unknown;
+  v.value_ = std::move(p);
+  return v;
+}
+Variant Variant::from_array(std::shared_ptr<SafeArray> a) {
+  if (!a) throw VariantError(E_POINTER);
+  Variant v;
+  v.type_ = static_cast<VarType>(kVtArray | std::uint16_t(a->element_type()));
+  v.value_ = std::move(a);
+  return v;
+}
+Variant Variant::by_ref(Variant* target) {
+  if (!target) throw VariantError(E_POINTER);
+  Variant v;
+  // A reference to a reference refers to the variable itself.
+  v.value_ = &target->deref();
+  return v;
+}
+
+std::uint16_t Variant::vt() const {
+  if (is_byref()) return std::uint16_t(deref().vt() | kVtByRef);
+  return std::uint16_t(type_);
+}
+VarType Variant::type() const { return deref().type_; }
+bool Variant::is_empty() const { return type() == VarType::Empty; }
+bool Variant::is_null() const { return type() == VarType::Null; }
+bool Variant::is_array() const { return (std::uint16_t(type()) & kVtArray) != 0; }
+bool Variant::is_missing() const {
+  const Variant& v = deref();
+  return v.type_ == VarType::Error && std::get<std::int32_t>(v.value_) == DISP_E_PARAMNOTFOUND;
+}
+bool Variant::is_object() const {
+  const VarType t = type();
+  return t == VarType::Dispatch || t == VarType::Unknown;
+}
+
+const Variant& Variant::deref() const {
+  if (auto* p = std::get_if<Variant*>(&value_)) return **p;
+  return *this;
+}
+Variant& Variant::deref() {
+  if (auto* p = std::get_if<Variant*>(&value_)) return **p;
+  return *this;
+}
+
+#define TNP_TYPED(T, want) \
+  const Variant& d = deref(); \
+  if (d.type_ != (want)) mismatch(); \
+  return std::get<T>(d.value_)
+
+std::int16_t Variant::as_i2() const { TNP_TYPED(std::int16_t, VarType::I2); }
+std::int32_t Variant::as_i4() const { TNP_TYPED(std::int32_t, VarType::I4); }
+std::uint8_t Variant::as_ui1() const { TNP_TYPED(std::uint8_t, VarType::UI1); }
+float Variant::as_r4() const { TNP_TYPED(float, VarType::R4); }
+double Variant::as_r8() const { TNP_TYPED(double, VarType::R8); }
+Currency Variant::as_currency() const { TNP_TYPED(Currency, VarType::Currency); }
+double Variant::as_date() const { TNP_TYPED(double, VarType::Date); }
+bool Variant::as_bool() const { TNP_TYPED(bool, VarType::Bool); }
+HRESULT Variant::as_error() const { TNP_TYPED(std::int32_t, VarType::Error); }
+const std::string& Variant::as_string() const { TNP_TYPED(std::string, VarType::String); }
+const ComPtr<IDispatch>& Variant::as_dispatch() const { TNP_TYPED(ComPtr<IDispatch>, VarType::Dispatch); }
+const ComPtr<IUnknown>& Variant::as_unknown() const { TNP_TYPED(ComPtr<IUnknown>, VarType::Unknown); }
+#undef TNP_TYPED
+
+const std::shared_ptr<SafeArray>& Variant::array_ptr() const {
+  const Variant& d = deref();
+  if (!d.is_array()) mismatch();
+  return std::get<std::shared_ptr<SafeArray>>(d.value_);
+}
+const SafeArray& Variant::as_array() const { return *array_ptr(); }
+SafeArray& Variant::as_array_mut() {
+  Variant& d = deref();
+  if (!d.is_array()) mismatch();
+  auto& p = std::get<std::shared_ptr<SafeArray>>(d.value_);
+  if (p.use_count() > 1) p = std::make_shared<SafeArray>(*p);
+  return *p;
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+  if (a.type_ != b.type_ || a.value_.index() != b.value_.index()) return false;
+  if (a.is_byref()) return std::get<Variant*>(a.value_) == std::get<Variant*>(b.value_);
+  if (a.is_array()) {
+    const auto& x = std::get<std::shared_ptr<SafeArray>>(a.value_);
+    const auto& y = std::get<std::shared_ptr<SafeArray>>(b.value_);
+    if (x == y) return true;
+    const auto same_bounds = [](const SafeArray::Bound& p, const SafeArray::Bound& q) {
+      return p.lower == q.lower && p.count == q.count;
+    };
+    return x->element_type() == y->element_type() &&
+           std::equal(x->bounds().begin(), x->bounds().end(), y->bounds().begin(),
+                      y->bounds().end(), same_bounds) &&
+           x->data() == y->data();
+  }
+  return a.value_ == b.value_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SafeArray
+
+SafeArray::SafeArray(VarType element_type, std::vector<Bound> bounds)
+    : element_type_(element_type), bounds_(std::move(bounds)) {
+  if (bounds_.empty()) throw VariantError(E_INVALIDARG);
+  std::size_t total = 1;
+  for (const Bound& b : bounds_) {
+    if (b.count != 0 && total > std::numeric_limits<std::size_t>::max() / b.count)
+      throw VariantError(E_OUTOFMEMORY);
+    total *= b.count;
+    // The upper bound must stay a 32-bit index.
+    if (std::int64_t(b.lower) + std::int64_t(b.count) - 1 > std::numeric_limits<std::int32_t>::max())
+      throw VariantError(E_INVALIDARG);
+  }
+  data_.assign(total, default_element(element_type_));
+}
+
+std::shared_ptr<SafeArray> SafeArray::vector(std::vector<Variant> values, VarType element_type) {
+  auto a = std::make_shared<SafeArray>(element_type,
+                                       std::vector<Bound>{{0, std::uint32_t(values.size())}});
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    a->data_[i] = element_type == VarType::Variant ? std::move(values[i])
+                                                   : change_type(values[i], element_type);
+  }
+  return a;
+}
+
+const Variant& SafeArray::at(std::span<const std::int32_t> indices) const {
+  if (indices.size() != bounds_.size()) throw VariantError(DISP_E_BADINDEX);
+  std::size_t offset = 0, stride = 1;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::int64_t rel = std::int64_t(indices[i]) - bounds_[i].lower;
+    if (rel < 0 || rel >= std::int64_t(bounds_[i].count)) throw VariantError(DISP_E_BADINDEX);
+    offset += std::size_t(rel) * stride;
+    stride *= bounds_[i].count;
+  }
+  return data_[offset];
+}
+Variant& SafeArray::at(std::span<const std::int32_t> indices) {
+  return const_cast<Variant&>(std::as_const(*this).at(indices));
+}
+
+void SafeArray::resize_last(std::uint32_t new_count) {
+  std::size_t others = 1;
+  for (std::size_t i = 0; i + 1 < bounds_.size(); ++i) others *= bounds_[i].count;
+  if (new_count != 0 && others > std::numeric_limits<std::size_t>::max() / new_count)
+    throw VariantError(E_OUTOFMEMORY);
+  if (std::int64_t(bounds_.back().lower) + std::int64_t(new_count) - 1 >
+      std::numeric_limits<std::int32_t>::max())
+    throw VariantError(E_INVALIDARG);
+  // The last index varies slowest, so the elements that stay keep their places.
+  data_.resize(others * new_count, default_element(element_type_));
+  bounds_.back().count = new_count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VariantError
+
+const char* VariantError::what() const noexcept {
+  switch (hr_) {
+    case DISP_E_TYPEMISMATCH: return "Type mismatch";
+    case DISP_E_OVERFLOW: return "Overflow";
+    case DISP_E_BADINDEX: return "Subscript out of range";
+    case DISP_E_DIVBYZERO: return "Division by zero";
+    case DISP_E_ARRAYISLOCKED: return "This array is fixed or temporarily locked";
+    case DISP_E_MEMBERNOTFOUND:
+    case DISP_E_UNKNOWNNAME: return "Object doesn't support this property or method";
+    case DISP_E_BADPARAMCOUNT: return "Wrong number of arguments or invalid property assignment";
+    case DISP_E_PARAMNOTOPTIONAL: return "Argument not optional";
+    case E_OUTOFMEMORY: return "Out of memory";
+    case E_INVALIDARG: return "Invalid procedure call or argument";
+    case E_POINTER: return "Object variable not set";
+    default: return "Unexpected failure of a value conversion";
+  }
+}
+
+}  // namespace platform::com
