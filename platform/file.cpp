@@ -659,7 +659,8 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 
 // --- File ------------------------------------------------------------------------------------
 
-std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition) {
+std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition,
+                               unsigned options) {
   auto r = resolve(path);
   if (!r) return std::nullopt;
   if (!r->parent_exists) {
@@ -690,10 +691,10 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
     set_last_error(kErrorFileNotFound);
     return std::nullopt;
   }
-  int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY);
+  int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY) | ((options & kOpenAppend) && writes ? O_APPEND : 0);
   if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
   else if (disposition == Disposition::CreateAlways || disposition == Disposition::OpenAlways) flags |= O_CREAT;
-  const int fd = ::open(r->host.c_str(), flags, 0666);
+  const int fd = ::open(r->host.c_str(), flags, (options & kOpenPrivate) ? 0600 : 0666);
   if (fd < 0) {
     if (errno == EEXIST) set_last_error(kErrorFileExists);
     else fail_errno();
