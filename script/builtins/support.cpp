@@ -2,6 +2,8 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace script::builtins {
 
 namespace com = platform::com;
@@ -84,11 +86,53 @@ std::u32string fold_chars(std::u32string_view s) {
   return out;
 }
 
-std::size_t find_chars(std::u32string_view hay, std::u32string_view needle, std::size_t from,
-                       bool text) {
-  if (!text) return hay.find(needle, from);
-  const std::u32string h = fold_chars(hay), n = fold_chars(needle);
-  return h.find(n, from);
+namespace {
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+Search::Search(std::string_view hay, std::string_view needle, bool text)
+    : bytes_(!text || (is_ascii(hay) && is_ascii(needle))) {
+  if (bytes_) {
+    original8_ = hay;
+    if (text) {
+      lowered_hay_ = platform::ascii_lower(hay);
+      lowered_needle_ = platform::ascii_lower(needle);
+      hay8_ = lowered_hay_;
+      needle8_ = lowered_needle_;
+    } else {
+      hay8_ = hay;
+      needle8_ = needle;
+    }
+  } else {
+    original32_ = platform::to_u32(hay);
+    hay32_ = fold_chars(original32_);
+    needle32_ = fold_chars(platform::to_u32(needle));
+  }
+}
+
+std::size_t Search::find(std::size_t from) const {
+  return bytes_ ? hay8_.find(needle8_, from) : hay32_.find(needle32_, from);
+}
+
+std::size_t Search::rfind(std::size_t pos) const {
+  return bytes_ ? hay8_.rfind(needle8_, pos) : hay32_.rfind(needle32_, pos);
+}
+
+std::string Search::piece(std::size_t begin, std::size_t end) const {
+  if (bytes_) return std::string(original8_.substr(begin, end - begin));
+  return platform::to_utf8(std::u32string_view(original32_).substr(begin, end - begin));
+}
+
+std::size_t Search::unit_of_char(std::size_t index) const {
+  return bytes_ ? platform::char_offset(original8_, index) : std::min(index, original32_.size());
+}
+
+std::size_t Search::char_of_unit(std::size_t unit) const {
+  return bytes_ ? platform::char_count(original8_.substr(0, unit)) : unit;
 }
 
 int compare_text(std::string_view a, std::string_view b, bool text) {

@@ -53,6 +53,11 @@ TEST(StringFunctions, InStrFindsPositionsInCharacters) {
       {"InStrRev", {S("abc"), S("")}, L(3)},
       {"InStrRev", {S("abc"), S("a"), L(9)}, L(0)},
       fails("InStrRev", {S("abc"), S("a"), L(0)}, 5),
+      {"InStr", {L(2), S("éaéa"), S("é")}, L(3)},
+      {"InStrRev", {S("éaéa"), S("éa")}, L(3)},
+      {"InStrRev", {S("éaéa"), S("éa"), L(3)}, L(1)},
+      {"InStrRev", {S("äXbx"), S("x"), L(-1), L(1)}, L(4)},
+      {"InStrRev", {S("äXbx"), S("x"), L(3), L(1)}, L(2)},
   });
 }
 
@@ -84,6 +89,7 @@ TEST(StringFunctions, SplitJoinFilter) {
       {"Split", {S("aXbxc"), S("x"), L(-1), L(1)}, Arr({S("a"), S("b"), S("c")}, VarType::String)},
       {"Split", {S("abc"), S("")}, Arr({S("abc")}, VarType::String)},
       {"Split", {S("")}, Arr({}, VarType::String)},
+      {"Split", {S("éxÉXé"), S("x"), L(-1), L(1)}, Arr({S("é"), S("É"), S("é")}, VarType::String)},
       fails("Split", {N}, 94),
       {"Join", {Arr({I(1), S("a"), B(true)})}, S("1 a True")},
       {"Join", {Arr({S("a"), S("b")}), S("")}, S("ab")},
