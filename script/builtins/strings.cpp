@@ -8,14 +8,19 @@
 namespace script::builtins {
 namespace {
 
-using platform::char_count;
-using platform::char_substr;
+// Fast versions of platform::char_count/char_substr for long texts.
+std::size_t char_count(std::string_view s) { return count_chars(s); }
+std::string_view char_substr(std::string_view s, std::size_t start,
+                             std::size_t count = std::string_view::npos) {
+  return chars_of(s, start, count);
+}
 using platform::to_u32;
 using platform::to_utf8;
 
 Variant len(BuiltinContext&, Args a) {
   if (is_null(a, 0)) return Variant::null();
-  return Variant::from_i4(std::int32_t(char_count(str_arg(a, 0))));
+  std::string holder;
+  return Variant::from_i4(std::int32_t(char_count(text_arg(a, 0, holder))));
 }
 
 // Lengths and counts below 0 are invalid arguments.
@@ -28,13 +33,15 @@ std::int32_t count_arg(Args a, std::size_t i) {
 Variant left(BuiltinContext& ctx, Args a) {
   const std::int32_t n = count_arg(a, 1);
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, std::string(char_substr(str_arg(a, 0), 0, std::size_t(n))));
+  std::string holder;
+  return string_result(ctx, std::string(char_substr(text_arg(a, 0, holder), 0, std::size_t(n))));
 }
 
 Variant right(BuiltinContext& ctx, Args a) {
   const std::int32_t n = count_arg(a, 1);
   if (is_null(a, 0)) return Variant::null();
-  const std::string s = str_arg(a, 0);
+  std::string holder;
+  const std::string_view s = text_arg(a, 0, holder);
   const std::size_t total = char_count(s);
   const std::size_t start = std::size_t(n) >= total ? 0 : total - std::size_t(n);
   return string_result(ctx, std::string(char_substr(s, start)));
@@ -45,7 +52,8 @@ Variant mid(BuiltinContext& ctx, Args a) {
   if (start < 1) raise(err::kInvalidProcedureCall);
   const std::size_t count = given(a, 2) ? std::size_t(count_arg(a, 2)) : std::string::npos;
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, std::string(char_substr(str_arg(a, 0), std::size_t(start) - 1, count)));
+  std::string holder;
+  return string_result(ctx, std::string(char_substr(text_arg(a, 0, holder), std::size_t(start) - 1, count)));
 }
 
 // InStr([start,] string1, string2[, compare]): the start is present when there are 3 or 4
@@ -63,12 +71,15 @@ Variant instr(BuiltinContext&, Args a) {
   }
   const bool text = text_compare_arg(a, base + 2);
   if (is_null(a, base) || is_null(a, base + 1)) return Variant::null();
-  const std::string hay = str_arg(a, base), needle = str_arg(a, base + 1);
-  const std::size_t from = std::size_t(start) - 1;
-  if (from > char_count(hay)) return Variant::from_i4(0);
+  std::string hay_holder, needle_holder;
+  const std::string_view hay = text_arg(a, base, hay_holder);
+  const std::string_view needle = text_arg(a, base + 1, needle_holder);
+  bool reached = false;
+  const std::size_t from_byte = offset_of_char(hay, std::size_t(start) - 1, &reached);
+  if (!reached) return Variant::from_i4(0);
   if (needle.empty()) return Variant::from_i4(start);
   const Search search(hay, needle, text);
-  const std::size_t at = search.find(search.unit_of_char(from));
+  const std::size_t at = search.find(search.unit_of_byte(from_byte));
   return Variant::from_i4(at == Search::npos ? 0 : std::int32_t(search.char_of_unit(at) + 1));
 }
 
@@ -78,7 +89,8 @@ Variant instr_rev(BuiltinContext&, Args a) {
   if (start == 0 || start < -1) raise(err::kInvalidProcedureCall);
   const bool text = text_compare_arg(a, 3);
   if (is_null(a, 0) || is_null(a, 1)) return Variant::null();
-  const std::string hay = str_arg(a, 0), needle = str_arg(a, 1);
+  std::string hay_holder, needle_holder;
+  const std::string_view hay = text_arg(a, 0, hay_holder), needle = text_arg(a, 1, needle_holder);
   const std::size_t total = char_count(hay);
   if (start == -1) start = std::int32_t(total);
   if (std::size_t(start) > total) return Variant::from_i4(0);
@@ -101,7 +113,7 @@ Variant replace(BuiltinContext& ctx, Args a) {
   const std::int32_t count = long_arg_or(a, 4, -1);
   if (start < 1 || count < -1) raise(err::kInvalidProcedureCall);
   const bool text = text_compare_arg(a, 5);
-  const std::size_t begin = platform::char_offset(s, std::size_t(start) - 1);
+  const std::size_t begin = offset_of_char(s, std::size_t(start) - 1);
   if (begin >= s.size()) return Variant::from_string({});
   const std::string_view tail = std::string_view(s).substr(begin);
   if (find.empty() || count == 0) return string_result(ctx, std::string(tail));

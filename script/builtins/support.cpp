@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace script::builtins {
 
@@ -45,6 +46,13 @@ static const Variant& non_null(Args a, std::size_t i) {
 }
 
 std::string str_arg(Args a, std::size_t i) { return com::to_string(non_null(a, i)); }
+std::string_view text_arg(Args a, std::size_t i, std::string& holder) {
+  const Variant& v = non_null(a, i);
+  if (v.type() == VarType::String) return v.as_string();
+  holder = com::to_string(v);
+  return holder;
+}
+
 std::int32_t long_arg(Args a, std::size_t i) { return com::to_i4(non_null(a, i)); }
 std::int32_t long_arg_or(Args a, std::size_t i, std::int32_t fallback) {
   return given(a, i) ? long_arg(a, i) : fallback;
@@ -67,6 +75,54 @@ void check_length(const BuiltinContext& ctx, std::size_t bytes) {
 Variant string_result(const BuiltinContext& ctx, std::string s) {
   check_length(ctx, s.size());
   return Variant::from_string(std::move(s));
+}
+
+namespace {
+// Skips a run of ASCII bytes, eight at a time where it can.
+std::size_t skip_ascii(std::string_view s, std::size_t pos, std::size_t limit) {
+  while (pos + 8 <= s.size() && limit - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, 8);
+    if (word & 0x8080808080808080ull) break;
+    pos += 8;
+  }
+  return pos;
+}
+}  // namespace
+
+std::size_t count_chars(std::string_view s) {
+  std::size_t n = 0, pos = 0;
+  while (pos < s.size()) {
+    const std::size_t run = skip_ascii(s, pos, std::string_view::npos);
+    n += run - pos;
+    pos = run;
+    if (pos >= s.size()) break;
+    if (static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    else platform::next_char(s, pos);
+    ++n;
+  }
+  return n;
+}
+
+std::size_t offset_of_char(std::string_view s, std::size_t index, bool* reached) {
+  std::size_t pos = 0, k = 0;
+  while (k < index && pos < s.size()) {
+    const std::size_t run = skip_ascii(s, pos, pos + (index - k));
+    k += run - pos;
+    pos = run;
+    if (k >= index || pos >= s.size()) break;
+    if (static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    else platform::next_char(s, pos);
+    ++k;
+  }
+  if (reached) *reached = k >= index;
+  return pos;
+}
+
+std::string_view chars_of(std::string_view s, std::size_t start, std::size_t count) {
+  const std::size_t b = offset_of_char(s, start);
+  if (count == std::string_view::npos) return s.substr(b);
+  return s.substr(b, offset_of_char(s.substr(b), count));
 }
 
 char32_t fold_char(char32_t c) {
@@ -95,9 +151,8 @@ bool is_ascii(std::string_view s) {
 }  // namespace
 
 Search::Search(std::string_view hay, std::string_view needle, bool text)
-    : bytes_(!text || (is_ascii(hay) && is_ascii(needle))) {
+    : bytes_(!text || (is_ascii(hay) && is_ascii(needle))), original8_(hay) {
   if (bytes_) {
-    original8_ = hay;
     if (text) {
       lowered_hay_ = platform::ascii_lower(hay);
       lowered_needle_ = platform::ascii_lower(needle);
@@ -128,11 +183,15 @@ std::string Search::piece(std::size_t begin, std::size_t end) const {
 }
 
 std::size_t Search::unit_of_char(std::size_t index) const {
-  return bytes_ ? platform::char_offset(original8_, index) : std::min(index, original32_.size());
+  return bytes_ ? offset_of_char(original8_, index) : std::min(index, original32_.size());
+}
+
+std::size_t Search::unit_of_byte(std::size_t byte) const {
+  return bytes_ ? byte : count_chars(original8_.substr(0, byte));
 }
 
 std::size_t Search::char_of_unit(std::size_t unit) const {
-  return bytes_ ? platform::char_count(original8_.substr(0, unit)) : unit;
+  return bytes_ ? count_chars(original8_.substr(0, unit)) : unit;
 }
 
 int compare_text(std::string_view a, std::string_view b, bool text) {

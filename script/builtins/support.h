@@ -53,6 +53,8 @@ Variant guarded(BuiltinContext& ctx, Args args) {
 [[nodiscard]] bool is_null(Args a, std::size_t i);
 // Typed arguments; Null raises "Invalid use of Null" (94).
 [[nodiscard]] std::string str_arg(Args a, std::size_t i);
+// The text of argument `i` without copying a string argument; `holder` keeps a converted value.
+[[nodiscard]] std::string_view text_arg(Args a, std::size_t i, std::string& holder);
 [[nodiscard]] std::int32_t long_arg(Args a, std::size_t i);
 [[nodiscard]] std::int32_t long_arg_or(Args a, std::size_t i, std::int32_t fallback);
 [[nodiscard]] double dbl_arg(Args a, std::size_t i);
@@ -63,6 +65,15 @@ Variant guarded(BuiltinContext& ctx, Args args) {
 // A string result; longer than the engine allows raises "Out of memory" (7).
 [[nodiscard]] Variant string_result(const BuiltinContext& ctx, std::string s);
 void check_length(const BuiltinContext& ctx, std::size_t bytes);
+
+// Character counting and cutting as platform/text.h does it, with a fast path over ASCII runs.
+[[nodiscard]] std::size_t count_chars(std::string_view utf8);
+// Byte offset of character `index`; the size when past the end. `reached` tells whether the
+// text has at least `index` characters.
+[[nodiscard]] std::size_t offset_of_char(std::string_view utf8, std::size_t index,
+                                         bool* reached = nullptr);
+[[nodiscard]] std::string_view chars_of(std::string_view utf8, std::size_t start,
+                                        std::size_t count = std::string_view::npos);
 
 // Characters of a text, one code point each, and case folding that keeps one character per
 // character (so positions found in folded text are positions in the original).
@@ -86,6 +97,8 @@ class Search {
   // The original text of units [begin, end).
   [[nodiscard]] std::string piece(std::size_t begin, std::size_t end) const;
   [[nodiscard]] std::size_t unit_of_char(std::size_t index) const;
+  // The unit at byte offset `byte` of the haystack (a character boundary).
+  [[nodiscard]] std::size_t unit_of_byte(std::size_t byte) const;
   [[nodiscard]] std::size_t char_of_unit(std::size_t unit) const;
 
  private:
