@@ -98,7 +98,27 @@ void Engine::renew_token() {
   err_object_ = ComPtr<IDispatch>(new ErrObject(token_));
 }
 
+void Engine::start_clock(const char* stack_base) {
+  started_ = std::chrono::steady_clock::now();
+  outside_ = {};
+  ticks_ = kTickBatch;
+  timed_out_ = false;
+  depth_ = 0;
+  located_ = false;
+  stack_base_ = stack_base;
+  const std::size_t size = thread_stack_size();
+  stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
+}
+
 void Engine::reset() {
+  if (running_ == 0 && !g_.variables.empty()) {
+    // Global variables go first, while the code still stands, so their objects' Class_Terminate
+    // runs as at the end of a script; the time-out bounds it.
+    start_clock(static_cast<const char*>(__builtin_frame_address(0)));
+    ++running_;
+    for (std::size_t i = 0; i < g_.variables.size(); ++i) store(g_.variables[i], Variant());
+    --running_;
+  }
   shutting_down_ = true;
   // Instances drop their values first, which also breaks reference cycles between them.
   std::vector<std::vector<Variant>> held;
@@ -123,18 +143,7 @@ void Engine::add_object(const std::string& name, ComPtr<IDispatch> object, bool 
 
 template <class F>
 void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& source) {
-  const bool outermost = running_ == 0;
-  if (outermost) {
-    started_ = std::chrono::steady_clock::now();
-    outside_ = {};
-    ticks_ = kTickBatch;
-    timed_out_ = false;
-    depth_ = 0;
-    located_ = false;
-    stack_base_ = static_cast<const char*>(__builtin_frame_address(0));
-    const std::size_t size = thread_stack_size();
-    stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
-  }
+  if (running_ == 0) start_clock(static_cast<const char*>(__builtin_frame_address(0)));
   ++running_;
   struct Leave {
     int& r;
@@ -1036,7 +1045,8 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
   if (added && site.cached_object == d.get()) {
     id = site.cached_dispid;
   } else {
-    if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+    if (failed(d->get_id_of_name(m.name, &id)))
+      fail_named(err::kNoSuchMember, m.target->name.empty() ? m.name : m.target->name + "." + m.name);
     if (added) {
       site.cached_object = d.get();
       site.cached_dispid = id;

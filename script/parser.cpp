@@ -27,6 +27,7 @@ class Parser {
       end_of_statement();
     }
     prog.body = block(Context::Global);
+    if (is(Kw::Loop)) fail(1038);
     if (cur().type != Tok::End) fail(1024);
     return prog;
   }
@@ -61,7 +62,11 @@ class Parser {
   bool accept(Kw k) { if (is(k)) { next(); return true; } return false; }
   [[noreturn]] void fail(int number) const { throw SyntaxError(number, cur().line, cur().column); }
   void expect(Tok t, int number) { if (!accept(t)) fail(number); }
-  void expect_kw(Kw k, int number) { if (!accept(k)) fail(number); }
+  void expect_kw(Kw k, int number) {
+    if (accept(k)) return;
+    if (k == Kw::End && is(Kw::Loop)) fail(1038);
+    fail(number);
+  }
 
   bool at_statement_end() const {
     const Tok t = cur().type;
@@ -870,7 +875,9 @@ class Parser {
         e->name = identifier();
         return e;
       }
-      default: break;
+      default:
+        if (is_reserved(t.kw)) fail(1023);
+        break;
     }
     auto e = make(ExprKind::Name, t);
     e->name = identifier();
