@@ -26,6 +26,10 @@ constexpr int kTickBatch = 4096;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kMethod = InvokeKind::Method;
 
+// The value behind a reference; the check is inline, the common case has none.
+inline Variant& target_of(Variant& v) { return v.is_byref() ? v.deref() : v; }
+inline const Variant& target_of(const Variant& v) { return v.is_byref() ? v.deref() : v; }
+
 // Replaces a value so that the old one is released only after the slot holds the new one: a
 // Class_Terminate that runs on the release then sees a consistent variable.
 void store(Variant& slot, Variant value) {
@@ -645,11 +649,11 @@ void Engine::resolve_late(Expr& e) {
 
 Variant* Engine::variable(const Expr& e, Frame& f) {
   switch (e.op) {
-    case ExprOp::Local: return &f.locals[e.slot].deref();
-    case ExprOp::Global: return &g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return &target_of(f.locals[e.slot]);
+    case ExprOp::Global: return &target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field:
       if (!f.me) fail(err::kObjectRequired);
-      return &f.me->fields()[static_cast<std::size_t>(e.slot)].deref();
+      return &target_of(f.me->fields()[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));
       if (e.op == ExprOp::Late) return nullptr;
@@ -793,8 +797,8 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
 const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
   switch (e.op) {
     case ExprOp::Const: return e.value;
-    case ExprOp::Local: return f.locals[e.slot].deref();
-    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return target_of(f.locals[e.slot]);
+    case ExprOp::Global: return target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     default:
       tmp = eval(e, f);
       return tmp;
@@ -804,8 +808,8 @@ const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
 Variant Engine::eval(const Expr& e, Frame& f) {
   switch (e.op) {
     case ExprOp::Const: return e.value;
-    case ExprOp::Local: return f.locals[e.slot].deref();
-    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return target_of(f.locals[e.slot]);
+    case ExprOp::Global: return target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field: return *variable(e, f);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));
