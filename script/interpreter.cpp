@@ -28,7 +28,6 @@ constexpr InvokeKind kMethod = InvokeKind::Method;
 
 // The value behind a reference; the check is inline, the common case has none.
 inline Variant& target_of(Variant& v) { return v.is_byref() ? v.deref() : v; }
-inline const Variant& target_of(const Variant& v) { return v.is_byref() ? v.deref() : v; }
 
 // Replaces a value so that the old one is released only after the slot holds the new one: a
 // Class_Terminate that runs on the release then sees a consistent variable.
@@ -79,8 +78,6 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
   auto* inst = dynamic_cast<Instance*>(d);
   return inst && inst->engine() == engine ? inst : nullptr;
 }
-
-const std::string& expr_name(const Expr& e) { return e.name; }
 
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
@@ -652,7 +649,7 @@ Variant* Engine::variable(const Expr& e, Frame& f) {
     case ExprOp::Local: return &target_of(f.locals[e.slot]);
     case ExprOp::Global: return &target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field:
-      if (!f.me) fail(err::kObjectRequired);
+      if (!f.me || static_cast<std::size_t>(e.slot) >= f.me->fields().size()) fail(err::kObjectRequired);
       return &target_of(f.me->fields()[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));

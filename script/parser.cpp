@@ -124,6 +124,11 @@ class Parser {
 
   Block block(Context ctx) {
     Depth d(*this);
+    ++blocks_;
+    struct Leave {
+      int& n;
+      ~Leave() { --n; }
+    } leave{blocks_};
     Block out;
     for (;;) {
       skip_separators();
@@ -204,10 +209,11 @@ class Parser {
         case Kw::Sub:
         case Kw::Function:
         case Kw::Property:
-          if (ctx == Context::Procedure) fail(1024);
+          // Procedures and classes stand at the top level only, not inside If or loops.
+          if (ctx == Context::Procedure || blocks_ > 1) fail(1024);
           return procedure(ctx, true, false);
         case Kw::Class: {
-          if (ctx != Context::Global) fail(1024);
+          if (ctx != Context::Global || blocks_ > 1) fail(1024);
           return class_decl();
         }
         case Kw::Set:
@@ -291,7 +297,10 @@ class Parser {
     const Token& t = cur();
     const bool pub = t.kw == Kw::Public;
     next();
-    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) return procedure(ctx, pub, false);
+    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
+      if (blocks_ > 1) fail(1024);
+      return procedure(ctx, pub, false);
+    }
     if (is(Kw::Default)) {
       next();
       if (!pub) fail(1057);
@@ -887,6 +896,7 @@ class Parser {
   std::vector<Token> toks_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  int blocks_ = 0;
   int single_if_ = 0;
 };
 
