@@ -31,6 +31,7 @@ constexpr std::array kMessages{
     MessageEntry{18, "There are no more files."},
     MessageEntry{19, "The media is write protected."},
     MessageEntry{21, "The device is not ready."},
+    MessageEntry{29, "The system cannot write to the specified device."},
     MessageEntry{31, "A device attached to the system is not functioning."},
     MessageEntry{32, "The process cannot access the file because it is being used by another process."},
     MessageEntry{33, "The process cannot access the file because another process has locked a portion of the file."},

@@ -20,12 +20,28 @@ struct FontSetDeleter {
   void operator()(FcFontSet* f) const { FcFontSetDestroy(f); }
 };
 
+// A configuration of our own, loaded once and freed at exit (fontconfig's global one never is).
+class Config {
+ public:
+  Config() : config_(FcInitLoadConfigAndFonts()) {}
+  ~Config() {
+    if (config_) FcConfigDestroy(config_);
+  }
+  Config(const Config&) = delete;
+  Config& operator=(const Config&) = delete;
+  [[nodiscard]] FcConfig* get() const { return config_; }
+
+ private:
+  FcConfig* config_;
+};
+
 // Families (every name a font gives itself) of the fonts matching `pattern`.
 std::vector<std::string> families_matching(FcPattern* pattern) {
+  static const Config config;
   std::vector<std::string> out;
-  if (!FcInit()) return out;
+  if (!config.get()) return out;
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
-  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern, objects.get()));
+  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(config.get(), pattern, objects.get()));
   if (!fonts) return out;
   for (int i = 0; i < fonts->nfont; ++i) {
     FcChar8* name = nullptr;

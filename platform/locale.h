@@ -28,4 +28,11 @@ struct Locale {
 [[nodiscard]] const Locale& current_locale();
 void set_current_locale(Locale locale);
 
+// The machine's locale: the values of HKCU\Control Panel\International (LocaleName, sDecimal,
+// sThousand, sList, sCurrency, sShortDate, sLongDate, sTimeFormat, s1159, s2359, iDigits, iLZero,
+// iNegNumber, iCurrDigits, iCurrency, iNegCurr), each missing one as en-US has it.
+[[nodiscard]] Locale machine_locale();
+// set_current_locale(machine_locale()), for programs at start-up.
+void load_machine_locale();
+
 }  // namespace platform

@@ -199,6 +199,11 @@ std::optional<HostPath> resolve(const Machine& machine, std::string_view windows
 
   HostPath result;
   result.windows = *full;
+  result.long_name = full->substr(0, 3);
+  auto add_name = [&](std::string_view name) {
+    if (result.long_name.size() > 3) result.long_name += '\\';
+    result.long_name += name;
+  };
   fs::path current = drive->root;
   const std::vector<std::string> parts = split_components(std::string_view(*full).substr(3));
   result.exists = true;
@@ -207,9 +212,11 @@ std::optional<HostPath> resolve(const Machine& machine, std::string_view windows
     const bool last = i + 1 == parts.size();
     if (!result.exists) {
       current /= parts[i];
+      add_name(parts[i]);
       continue;
     }
     auto found = find_entry(current, parts[i]);
+    add_name(found ? *found : parts[i]);
     if (!found) {
       result.exists = false;
       if (!last) result.parent_exists = false;
@@ -240,6 +247,13 @@ std::optional<HostPath> resolve(const Machine& machine, std::string_view windows
   }
   result.host = current;
   return result;
+}
+
+std::optional<std::string> long_path_name(std::string_view windows_path) {
+  auto r = resolve(windows_path);
+  if (!r) return std::nullopt;
+  if (!r->exists) return fail<std::string>(r->parent_exists ? kErrorFileNotFound : kErrorPathNotFound);
+  return r->long_name;
 }
 
 std::optional<fs::path> to_host(std::string_view windows_path) { return to_host(Machine::current(), windows_path); }

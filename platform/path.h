@@ -35,6 +35,7 @@ namespace platform {
 struct HostPath {
   std::filesystem::path host;   // the host file or folder (what exists, then the rest as given)
   std::string windows;          // the full Windows path
+  std::string long_name;        // the same with every existing name spelled as on disk
   bool exists = false;          // the whole path names an existing entry
   bool parent_exists = false;   // every folder above it exists
 };
@@ -47,6 +48,10 @@ struct HostPath {
 [[nodiscard]] std::optional<HostPath> resolve(std::string_view windows_path, bool follow_last_link = true);
 [[nodiscard]] std::optional<HostPath> resolve(const Machine& machine, std::string_view windows_path,
                                               bool follow_last_link = true);
+
+// GetLongPathName: the full path of an existing entry with its names as the disk spells them
+// ("C:\PROGRA~1" has no short form here, so only letter case changes). Fails with 2 or 3.
+[[nodiscard]] std::optional<std::string> long_path_name(std::string_view windows_path);
 
 // Host path of an existing or new Windows path (resolve(...)->host).
 [[nodiscard]] std::optional<std::filesystem::path> to_host(std::string_view windows_path);

@@ -96,7 +96,7 @@ std::optional<OsVersion> windows_version() {
     } else if (auto text = reg_text(Root::LocalMachine, kNtVersionKey, "CurrentVersion")) {
       auto parts = parse_dotted(*text);
       if (!parts || parts->size() < 2) {
-        set_last_error(kErrorBadDbConfig);
+        set_last_error(kErrorBadDb);
         return std::nullopt;
       }
       v.major = (*parts)[0];
@@ -116,7 +116,7 @@ std::optional<OsVersion> windows_version() {
   if (auto text = reg_text(Root::LocalMachine, k9xVersionKey, "VersionNumber")) {
     auto parts = parse_dotted(*text);
     if (!parts || parts->size() < 2) {
-      set_last_error(kErrorBadDbConfig);
+      set_last_error(kErrorBadDb);
       return std::nullopt;
     }
     v.platform = OsPlatform::Windows9x;

@@ -372,7 +372,7 @@ RegError open_or_create(const RegKey& parent, std::string_view subkey, std::uint
   if (!loc.users_root) {
     Key* node;
     if (const RegError e = node_of(loc, node)) {
-      if (!parent.state()->predefined) return e;
+      if (!parent.state()->predefined || e != kErrorKeyDeleted) return e;
       if (!create) return kErrorFileNotFound;
       // A view whose key is missing (HKCR without Software\Classes) is made by the first create.
       Change ch;

@@ -110,6 +110,10 @@ TEST(Resolve, IgnoresCaseOneComponentAtATime) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->exists);
   EXPECT_EQ(r->host, fs::canonical(m.c()) / "Data" / "Sub Folder" / "File.TXT");
+  EXPECT_EQ(r->long_name, "C:\\Data\\Sub Folder\\File.TXT");
+  EXPECT_EQ(*long_path_name("c:\\data\\SUB FOLDER\\file.txt"), "C:\\Data\\Sub Folder\\File.TXT");
+  EXPECT_FALSE(long_path_name("C:\\data\\none.txt"));
+  EXPECT_EQ(last_error(), kErrorFileNotFound);
   // A missing last name keeps its spelling under the folder found.
   r = resolve("C:\\data\\SUB FOLDER\\New.txt");
   ASSERT_TRUE(r);

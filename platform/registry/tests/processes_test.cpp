@@ -1,1 +1,181 @@
+// Several processes on one machine: locked writes, atomic saves, a crash while saving, Wine's server.
+#include "platform/registry/hive_tree.h"
+#include "platform/registry/registry.h"
+
+#include "test_machine.h"
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using testing::TestMachine;
+
+// Runs `body` in a child process; its exit code is 0 when it returned true.
+pid_t spawn(const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    bool ok = false;
+    try {
+      ok = body();
+    } catch (...) {
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  return pid;
+}
+
+int wait_exit(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(RegistryProcesses, EightWritersLoseNoWrite) {
+  TestMachine m;
+  m.copy_wine_prefix();
+  constexpr int kWriters = 8, kWrites = 200;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w)
+    pids.push_back(spawn([w] {
+      for (int i = 0; i < kWrites; ++i) {
+        RegKey k;
+        if (reg_create_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyAllAccess, k) != kErrorSuccess) return false;
+        const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
+        if (reg_set_value(k, name, RegValue::from_dword(static_cast<std::uint32_t>(w * 1000 + i))) != kErrorSuccess) return false;
+      }
+      return true;
+    }));
+  // A reader meanwhile always finds a whole file.
+  const pid_t reader = spawn([] {
+    for (int i = 0; i < 300; ++i) {
+      RegKey k;
+      const RegError e = reg_open_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyRead, k);
+      if (e != kErrorSuccess && e != kErrorFileNotFound) return false;
+      RegKey env;
+      if (reg_open_key(HKEY_CURRENT_USER, "Environment", kKeyRead, env) != kErrorSuccess) return false;
+    }
+    return true;
+  });
+  for (pid_t p : pids) EXPECT_EQ(wait_exit(p), 0);
+  EXPECT_EQ(wait_exit(reader), 0);
+
+  RegKey k;
+  ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyRead, k), kErrorSuccess);
+  std::vector<std::string> names;
+  ASSERT_EQ(reg_enum_value_names(k, names), kErrorSuccess);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kWriters * kWrites));
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kWrites; ++i) {
+      RegValue v;
+      ASSERT_EQ(reg_query_value(k, "w" + std::to_string(w) + "_" + std::to_string(i), v), kErrorSuccess);
+      EXPECT_EQ(v.as_dword(), static_cast<std::uint32_t>(w * 1000 + i));
+    }
+  // The rest of the prefix is still there.
+  RegKey env;
+  EXPECT_EQ(reg_open_key(HKEY_CURRENT_USER, "Environment", kKeyRead, env), kErrorSuccess);
+}
+
+TEST(RegistryProcesses, AWriterKilledWhileSavingLeavesTheOldFileWhole) {
+  TestMachine m;
+  m.copy_wine_prefix();
+  std::mt19937 rng(12345);
+  int last_seen = -1;
+  for (int round = 0; round < 8; ++round) {
+    const pid_t writer = spawn([] {
+      RegKey k;
+      if (reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyAllAccess, k)) return false;
+      for (std::uint32_t i = 0;; ++i)
+        if (reg_set_value(k, "Counter", RegValue::from_dword(i))) return false;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 40));
+    ::kill(writer, SIGKILL);
+    EXPECT_EQ(wait_exit(writer), 128 + SIGKILL);
+
+    // The file parses completely and holds the whole prefix.
+    registry_detail::TextHive h;
+    h.text = m.read("system.reg");
+    std::string error;
+    ASSERT_TRUE(registry_detail::parse_wine_hive(h, error)) << error;
+    reg_reset_cache();
+    RegKey k;
+    ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyRead, k), kErrorSuccess);
+    RegValue v;
+    if (reg_query_value(k, "Counter", v) == kErrorSuccess) last_seen = static_cast<int>(*v.as_dword());
+    RegKey classes;
+    EXPECT_EQ(reg_open_key(HKEY_CLASSES_ROOT, "CLSID", kKeyRead, classes), kErrorSuccess);
+  }
+  EXPECT_GE(last_seen, 0) << "no save ever completed";
+  // The next write clears what a killed writer left behind.
+  RegKey k;
+  ASSERT_EQ(reg_create_key(HKEY_LOCAL_MACHINE, "Software\\After", kKeyAllAccess, k), kErrorSuccess);
+  for (const auto& e : std::filesystem::directory_iterator(m.root()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// Wine's server listens on /tmp/.wine-<uid>/server-<dev>-<inode>/socket for a prefix.
+class FakeWineServer {
+ public:
+  explicit FakeWineServer(const std::filesystem::path& prefix) {
+    struct stat st;
+    ::stat(prefix.c_str(), &st);
+    char dir[128];
+    std::snprintf(dir, sizeof dir, "/tmp/.wine-%u/server-%llx-%llx", static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    dir_ = dir;
+    std::filesystem::create_directories(dir_);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (dir_ / "socket").string();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+  }
+  void stop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  ~FakeWineServer() {
+    stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int fd_ = -1;
+};
+
+TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
+  TestMachine m;
+  m.copy_wine_prefix();
+  const std::string before = m.read("user.reg");
+  FakeWineServer server(m.root());
+  RegKey k;
+  EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\Blocked", kKeyAllAccess, k), kErrorSharingViolation);
+  EXPECT_NE(reg_error_detail().find("Wine is running"), std::string::npos) << reg_error_detail();
+  RegKey env;
+  ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Environment", kKeyAllAccess, env), kErrorSuccess);  // reads go on
+  EXPECT_EQ(reg_set_value(env, "X", RegValue::from_string("y")), kErrorSharingViolation);
+  EXPECT_EQ(m.read("user.reg"), before);
+  // A socket left behind by a server that has ended does not block.
+  server.stop();
+  EXPECT_EQ(reg_set_value(env, "X", RegValue::from_string("y")), kErrorSuccess);
+}
+
+}  // namespace
+}  // namespace platform

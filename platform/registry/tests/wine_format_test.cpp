@@ -68,3 +68,205 @@ TEST(WineFormat, TestDataPrefixRoundTripsByteForByte) {
 }
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+using testing::TestMachine;
+
+std::vector<std::uint8_t> utf16(std::u16string_view s, bool terminate = true) {
+  std::vector<std::uint8_t> out;
+  for (char16_t c : s) out.insert(out.end(), {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)});
+  if (terminate) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+constexpr const char* kEveryForm =
+    "WINE REGISTRY Version 2\n"
+    ";; All keys relative to REGISTRY\\\\Machine\n"
+    "\n"
+    "#arch=win64\n"
+    "\n"
+    "[Software\\\\Forms] 1700000000\n"
+    "#time=1d9f0c0a1b2c3d4\n"
+    "#class=\"My Class\"\n"
+    "; a comment Wine does not write, kept anyway\n"
+    "@=\"default\"\n"
+    "\"esc\"=\"q\\\"b\\\\n\\nt\\t\\x00e9\\x263a!\\101\"\n"
+    "\"na\\\"me\"=\"\"\n"
+    "\"dw\"=dword:0000002a\n"
+    "\"bin\"=hex:00,01,\\\n"
+    "  fe,ff\n"
+    "\"none\"=hex(0):\n"
+    "\"prop\"=hex(ffff0007):41,00,00,00\n"
+    "\"exp\"=str(2):\"%SystemRoot%\\\\x\"\n"
+    "\"multi\"=str(7):\"one\\0two\\0\"\n"
+    "\"hexsz\"=hex(2):41,00,42,00,00,00\n"
+    "\"utf8\"=\"Grüße\"\n"
+    "\n"
+    "[Software\\\\Forms\\\\Link] 1700000000\n"
+    "#time=1d9f0c0a1b2c3d4\n"
+    "#link\n"
+    "\"SymbolicLinkValue\"=hex(6):5c,00,52,00,65,00,67,00,69,00,73,00,74,00,72,00,79,00,5c,00,4d,00,61,00,63,00,68,00,69,00,6e,00,65,00,5c,00,53,00,6f,00,66,00,74,00,77,00,61,00,72,00,65,00\n"
+    "\n"
+    "[Software\\\\Odd\\[1\\]] 1700000000\n"
+    "\"bad\"=hex:zz\n";
+
+TEST(WineFormat, ReadsEveryFormWineWrites) {
+  TestMachine m;
+  m.write("system.reg", kEveryForm);
+  RegKey k;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Forms", kKeyRead, k), kErrorSuccess);
+  struct Case {
+    const char* name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+  };
+  const Case cases[] = {
+      {"", kRegSz, utf16(u"default")},
+      {"esc", kRegSz, utf16(u"q\"b\\n\nt\t\u00e9\u263a!A")},
+      {"na\"me", kRegSz, utf16(u"")},
+      {"dw", kRegDword, {0x2a, 0, 0, 0}},
+      {"bin", kRegBinary, {0, 1, 0xfe, 0xff}},
+      {"none", kRegNone, {}},
+      {"prop", 0xffff0007u, {0x41, 0, 0, 0}},
+      {"exp", kRegExpandSz, utf16(u"%SystemRoot%\\x")},
+      {"multi", kRegMultiSz, utf16(std::u16string_view(u"one\0two\0\0", 9), false)},
+      {"hexsz", kRegExpandSz, utf16(u"AB")},
+      {"utf8", kRegSz, utf16(u"Grüße")},
+  };
+  for (const Case& c : cases) {
+    RegValue v;
+    ASSERT_EQ(reg_query_value(k, c.name, v), kErrorSuccess) << c.name << ": " << reg_error_detail();
+    EXPECT_EQ(v.type, c.type) << c.name;
+    EXPECT_EQ(v.data, c.data) << c.name;
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(reg_enum_value_names(k, names), kErrorSuccess);
+  EXPECT_EQ(names.size(), std::size(cases));  // the comment is no value
+
+  // The link key leads to HKLM\Software; opening Software\Forms\Link\Forms comes back here.
+  RegKey via_link;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Forms\\Link\\Forms", kKeyRead, via_link), kErrorSuccess);
+  EXPECT_EQ(via_link.path(), "HKEY_LOCAL_MACHINE\\Software\\Forms");
+
+  // Escaped brackets in a key name; bad data fails to read, naming the line, and is not lost.
+  RegKey odd;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Odd[1]", kKeyAllAccess, odd), kErrorSuccess);
+  RegValue v;
+  EXPECT_EQ(reg_query_value(odd, "bad", v), kErrorBadDb);
+  EXPECT_NE(reg_error_detail().find("line 29"), std::string::npos) << reg_error_detail();
+  ASSERT_EQ(reg_set_value(odd, "good", RegValue::from_dword(1)), kErrorSuccess);
+  EXPECT_NE(m.read("system.reg").find("\"bad\"=hex:zz\n"), std::string::npos);
+}
+
+TEST(WineFormat, ChangedKeysAreRewrittenWithEveryLineTheyHad) {
+  TestMachine m;
+  m.write("system.reg", kEveryForm);
+  RegKey k;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Forms", kKeyAllAccess, k), kErrorSuccess);
+  ASSERT_EQ(reg_set_value(k, "dw", RegValue::from_dword(7)), kErrorSuccess);
+  const std::string text = m.read("system.reg");
+  for (const char* line : {"#class=\"My Class\"\n", "; a comment Wine does not write, kept anyway\n",
+                           "\"esc\"=\"q\\\"b\\\\n\\nt\\t\\x00e9\\x263a!\\101\"\n", "\"bin\"=hex:00,01,\\\n  fe,ff\n",
+                           "\"dw\"=dword:00000007\n", "#link\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("\"dw\"=dword:0000002a"), std::string::npos);
+  EXPECT_EQ(text.find("[Software\\\\Forms] 1700000000"), std::string::npos);  // its time is now
+}
+
+TEST(WineFormat, WritesValuesAsWineDoes) {
+  TestMachine m;
+  RegKey k;
+  ASSERT_EQ(reg_create_key(HKEY_LOCAL_MACHINE, "Software\\W", kKeyAllAccess, k), kErrorSuccess);
+  std::vector<std::uint8_t> long_bin(40);
+  for (std::size_t i = 0; i < long_bin.size(); ++i) long_bin[i] = static_cast<std::uint8_t>(i);
+  struct Case {
+    const char* name;
+    RegValue value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"", RegValue::from_string("x"), "@=\"x\"\n"},
+      {"s", RegValue::from_string("a\"b\\c\n\xC3\xA9"), "\"s\"=\"a\\\"b\\\\c\\n\\x00e9\"\n"},
+      {"q\"n", RegValue::from_string(""), "\"q\\\"n\"=\"\"\n"},
+      {"e", RegValue::from_string("%x%", kRegExpandSz), "\"e\"=str(2):\"%x%\"\n"},
+      {"m", RegValue::from_multi_string({"a", "b"}), "\"m\"=str(7):\"a\\0b\\0\"\n"},
+      {"d", RegValue::from_dword(42), "\"d\"=dword:0000002a\n"},
+      {"b", RegValue{kRegBinary, {1, 0xab}}, "\"b\"=hex:01,ab\n"},
+      {"n", RegValue{kRegNone, {}}, "\"n\"=hex(0):\n"},
+      {"no terminator", RegValue{kRegSz, {'a', 0}}, "\"no terminator\"=hex(1):61,00\n"},
+      {"unterminated", RegValue{kRegSz, {'a', 0, 'b'}}, "\"unterminated\"=hex(1):61,00,62\n"},
+      {"short dword", RegValue{kRegDword, {1, 2}}, "\"short dword\"=hex(4):01,02\n"},
+      {"q", RegValue::from_qword(1), "\"q\"=hex(b):01,00,00,00,00,00,00,00\n"},
+      {"long", RegValue{kRegBinary, long_bin},
+       "\"long\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\n"
+       "  16,17,18,19,1a,1b,1c,1d,1e,1f,20,21,22,23,24,25,26,27\n"},
+  };
+  for (const Case& c : cases) ASSERT_EQ(reg_set_value(k, c.name, c.value), kErrorSuccess) << c.name;
+  const std::string text = m.read("system.reg");
+  for (const Case& c : cases) EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\nin\n" << text;
+  // Read back from the file, each keeps its bytes.
+  reg_reset_cache();
+  for (const Case& c : cases) {
+    RegValue v;
+    ASSERT_EQ(reg_query_value(k, c.name, v), kErrorSuccess) << c.name;
+    EXPECT_EQ(v, c.value) << c.name;
+  }
+}
+
+// Lines of a text, for comparing files line by line.
+std::vector<std::string_view> lines_of(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t e = s.find('\n', start);
+    if (e == std::string_view::npos) e = s.size();
+    out.push_back(s.substr(start, e - start));
+    start = e + 1;
+  }
+  return out;
+}
+
+TEST(WineFormat, ChangingOneValueOfThePrefixChangesOnlyThatValue) {
+  TestMachine m;
+  m.copy_wine_prefix();
+  const std::string before = m.read("system.reg");
+  RegKey k;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyAllAccess, k),
+            kErrorSuccess);
+  ASSERT_EQ(reg_set_value(k, "RegisteredOwner", RegValue::from_string("Anna")), kErrorSuccess);
+  const std::string after = m.read("system.reg");
+
+  Flat a = flatten_text(before), b = flatten_text(after);
+  ASSERT_EQ(a.size(), b.size());
+  const std::string changed = "\\Software\\Microsoft\\Windows NT\\CurrentVersion";
+  EXPECT_EQ(b[changed]["RegisteredOwner"], std::make_pair(kRegSz, utf16(u"Anna")));
+  a[changed].erase("RegisteredOwner");
+  b[changed].erase("RegisteredOwner");
+  EXPECT_TRUE(a == b) << "another key or value changed";
+
+  // Textually, only the key line, its #time and the value's line differ.
+  const auto la = lines_of(before), lb = lines_of(after);
+  ASSERT_EQ(la.size(), lb.size());
+  std::vector<std::string_view> differing;
+  for (std::size_t i = 0; i < la.size(); ++i)
+    if (la[i] != lb[i]) differing.push_back(lb[i]);
+  ASSERT_EQ(differing.size(), 3u);
+  EXPECT_TRUE(differing[0].starts_with("[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] "));
+  EXPECT_TRUE(differing[1].starts_with("#time="));
+  EXPECT_EQ(differing[2], "\"RegisteredOwner\"=\"Anna\"");
+}
+
+TEST(WineFormat, RefusesWhatIsNoWineRegistryFile) {
+  TestMachine m;
+  m.write("system.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n");
+  RegKey k;
+  EXPECT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software", kKeyRead, k), kErrorBadDb);
+  EXPECT_NE(reg_error_detail().find("system.reg"), std::string::npos);
+  EXPECT_EQ(reg_create_key(HKEY_LOCAL_MACHINE, "Software\\X", kKeyAllAccess, k), kErrorBadDb);
+  EXPECT_EQ(m.read("system.reg"), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n");  // nothing lost
+}
+
+}  // namespace
+}  // namespace platform
