@@ -24,8 +24,13 @@ void LocalizerInit() {
                                tnpGetSystemCfgProp(scpRegSoftVersion);
   std::string code;
   platform::RegKey key;
-  if (platform::reg_create_key(platform::HKEY_CURRENT_USER, key_path, platform::kKeyRead | platform::kKeySetValue,
-                               key) == platform::kErrorSuccess) {
+  // The key is created when missing; where the hive cannot be written (a running Wine server),
+  // the value is still read.
+  bool opened = platform::reg_create_key(platform::HKEY_CURRENT_USER, key_path,
+                                         platform::kKeyRead | platform::kKeySetValue, key) == platform::kErrorSuccess;
+  if (!opened)
+    opened = platform::reg_open_key(platform::HKEY_CURRENT_USER, key_path, platform::kKeyRead, key) == platform::kErrorSuccess;
+  if (opened) {
     platform::RegValue value;
     if (platform::reg_query_value(key, tnpGetSystemCfgProp(scpLangRegValueName), value) == platform::kErrorSuccess) {
       if (value.type == platform::kRegSz || value.type == platform::kRegExpandSz) {

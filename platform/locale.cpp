@@ -1,6 +1,8 @@
 #include "platform/locale.h"
 
 #include <cstdlib>
+#include <atomic>
+#include <deque>
 #include <mutex>
 
 #include "platform/machine_registry.h"
@@ -8,17 +10,18 @@
 namespace platform {
 namespace {
 std::mutex g_mutex;
-Locale g_locale;
+// Every locale ever set stays alive, so a reference from current_locale() never dangles; the
+// list grows only when a program or a test sets a new one.
+std::deque<Locale> g_locales(1);
+std::atomic<const Locale*> g_current{&g_locales.front()};
 }  // namespace
 
-const Locale& current_locale() {
-  std::lock_guard lock(g_mutex);
-  return g_locale;
-}
+const Locale& current_locale() { return *g_current.load(std::memory_order_acquire); }
 
 void set_current_locale(Locale locale) {
   std::lock_guard lock(g_mutex);
-  g_locale = std::move(locale);
+  g_locales.push_back(std::move(locale));
+  g_current.store(&g_locales.back(), std::memory_order_release);
 }
 
 Locale machine_locale() {

@@ -24,7 +24,9 @@ struct Locale {
   int negative_currency = 0;      // iNegCurr
 };
 
-// The locale in force for this process; starts as en-US until the machine's is read.
+// The locale in force for this process; starts as en-US until the machine's is read. Programs
+// set it once at start-up, before anything else runs, so the reference stays valid; a later
+// set_current_locale keeps every locale handed out alive for the life of the process.
 [[nodiscard]] const Locale& current_locale();
 void set_current_locale(Locale locale);
 

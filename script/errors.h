@@ -20,6 +20,8 @@ constexpr int kObjectRequired = 424;       // "Object required"
 constexpr int kNoSuchMember = 438;         // "Object doesn't support this property or method"
 constexpr int kWrongArgCount = 450;        // "Wrong number of arguments or invalid property assignment"
 constexpr int kVariableUndefined = 500;    // "Variable is undefined"
+// The host stopped a script that ran longer than its time-out (not a VBScript number).
+constexpr int kTimedOut = 9001;
 }  // namespace err
 
 // The standard text of a VBScript error number ("Type mismatch" for 13); empty when unknown.

@@ -77,6 +77,42 @@ TEST(OSString, SettingAddsFlagsUntilReset) {
   EXPECT_FALSE(os.OS6_WinXP());
 }
 
+// The running Windows comes from the machine's registry.
+TEST(RunningOS, OfTheMachine) {
+  const std::string header = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
+  struct Case {
+    const char* name;
+    const char* system_reg;  // nullptr: the skeleton; "": the shared Wine prefix of Windows 7
+    int code;
+  } cases[] = {
+      {"XP skeleton", nullptr, 6},
+      {"Windows 7 prefix", "", 6},
+      {"98", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1700000000\n\"VersionNumber\"=\"4.10.1998\"\n", 3},
+      {"Server 2003", "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] 1700000000\n\"CurrentVersion\"=\"5.2\"\n", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempMachine m;
+    if (c.system_reg && !*c.system_reg) {
+      std::filesystem::copy_file(TNP_SOURCE_DIR "/../shared/testdata/wine-prefix/system.reg", m.root() / "system.reg",
+                                 std::filesystem::copy_options::overwrite_existing);
+    } else if (c.system_reg) {
+      TempMachine::write(m.root() / "system.reg", header + c.system_reg);
+    }
+    EXPECT_EQ(TTarnixOSVersion().RunningOS(), c.code);
+  }
+  TempMachine m;
+  TempMachine::write(m.root() / "system.reg", header);
+  try {
+    TTarnixOSVersion os;
+    ADD_FAILURE() << "no error for a machine without a version";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "Call to Windows API function GetVersionEx() failed, so the running OS could not be determined - "
+                 "unable to continue!");
+  }
+}
+
 class MachineTest : public ::testing::Test {
  protected:
   TempMachine machine_;

@@ -51,7 +51,7 @@ HRESULT create_instance(const Guid& clsid, const Guid& iid, void** out) {
   const Machine& machine = Machine::current();
   const auto host = library_host_path(machine, windows);
   if (!host)
-    return fail_with(REGDB_E_CLASSNOTREG, "Class " + id + " is registered with a library that is not in this machine: " + windows);
+    return fail_with(REGDB_E_CLASSNOTREG, "Class " + id + " is registered with a library that is missing or outside this machine: " + windows);
   // Entries of Windows programs in a Wine prefix are passed over.
   if (is_windows_binary(*host))
     return fail_with(REGDB_E_CLASSNOTREG, "Class " + id + " is registered with a Windows library, which this platform cannot load: " + windows);

@@ -709,7 +709,7 @@ Currency to_currency(const Variant& v) {
     case VarType::String: {
       const auto n = parse_number(d.as_string(), platform::current_locale());
       if (!n) mismatch();
-      if (n->radix) return {std::int64_t(radix_as_number(n->radix_value) * 10000.0)};
+      if (n->radix) return from_double(radix_as_number(n->radix_value));
       return {number_to_scaled(*n, 4, kMin, kMax)};
     }
     default: mismatch();

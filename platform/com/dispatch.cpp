@@ -7,6 +7,8 @@
 
 namespace platform::com {
 
+ComError::~ComError() = default;
+
 std::string hresult_text(HRESULT hr) {
   switch (hr) {
     case S_OK: return "The operation completed successfully.";

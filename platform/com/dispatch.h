@@ -17,6 +17,7 @@ class ComError : public std::runtime_error {
  public:
   ComError(HRESULT code, const std::string& description)
       : std::runtime_error(description), code_(code) {}
+  ~ComError() override;  // defined once, so every library catches the same type
   [[nodiscard]] HRESULT code() const { return code_; }
 
  private:

@@ -138,7 +138,8 @@ HRESULT InprocServer::register_server(const std::filesystem::path& library_file)
     }
   }
 
-  for (const ClassInfo& c : library_.classes) {
+  for (const ServerClass& sc : classes_) {
+    const ClassInfo& c = *sc.info;
     if (c.instancing == Instancing::Internal) continue;
     const std::string id = c.clsid.to_string();
     const std::string key = "CLSID\\" + id;

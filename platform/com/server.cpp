@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform::com {
 
 // One factory per class; it lives as long as its server object and counts only locks, as the
@@ -45,8 +48,18 @@ class InprocServer::Factory final : public IClassFactory {
 
 InprocServer::InprocServer(const TypeLibInfo& library, ServerCounters& counters,
                            std::vector<ServerClass> classes)
-    : library_(library), counters_(counters) {
-  for (const ServerClass& c : classes) factories_.push_back(std::make_unique<Factory>(c, counters_));
+    : library_(library), counters_(counters), classes_(std::move(classes)) {
+  for (const ServerClass& c : classes_) factories_.push_back(std::make_unique<Factory>(c, counters_));
+}
+
+const ClassInfo* require_class(const TypeLibInfo& library, const Guid& clsid) {
+  const ClassInfo* info = library.find_class(clsid);
+  if (!info) {
+    std::fprintf(stderr, "type library %.*s has no class %s\n", int(library.name.size()),
+                 library.name.data(), clsid.to_string().c_str());
+    std::abort();
+  }
+  return info;
 }
 
 InprocServer::~InprocServer() = default;

@@ -1,6 +1,16 @@
 // In-process servers: shared libraries exporting DllGetClassObject, DllCanUnloadNow,
 // DllRegisterServer and DllUnregisterServer; creation by class identifier through
 // HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32 of the machine's registry.
+//
+// A server library describes its classes in typelib/<name>.tlib, derives each class from
+// platform::com::Object<IXxxImpl> (generated), and lists them once:
+//   platform::com::InprocServer& server() {
+//     static platform::com::InprocServer s(tnpEngine::type_library(), tnpEngine::server_counters(),
+//         {platform::com::server_class<TPlugin>(tnpEngine::type_library(), tnpEngine::CLSID_Plugin)});
+//     return s;
+//   }
+//   TNP_COM_SERVER_EXPORTS(server())
+// Clients create the classes with the generated wrappers (tnpEngine::CoPlugin::Create()).
 #pragma once
 
 #include "platform/com/dispatch.h"
@@ -36,6 +46,8 @@ template <class I>
   return p;
 }
 
+[[nodiscard]] const ClassInfo* require_class(const TypeLibInfo& library, const Guid& clsid);
+
 // Makes a new object of class T for a class factory: its interface `iid`, or the failure of
 // T's constructor as HRESULT and error information.
 template <class T>
@@ -56,6 +68,13 @@ struct ServerClass {
   HRESULT (*create)(const Guid& iid, void** out);
 };
 
+// The entry for class T under `clsid` of `library`; aborts when the library lacks the class
+// (a mistake in the server's own table).
+template <class T>
+[[nodiscard]] ServerClass server_class(const TypeLibInfo& library, const Guid& clsid) {
+  return {require_class(library, clsid), &create_object<T>};
+}
+
 // The COM server object of one library: its class factories, counters and registration.
 class InprocServer {
  public:
@@ -70,8 +89,9 @@ class InprocServer {
   HRESULT get_class_object(const Guid& clsid, const Guid& iid, void** out);
   // S_OK when no object lives and no factory is locked, else S_FALSE.
   [[nodiscard]] HRESULT can_unload_now() const;
-  // Records the type library and every class except the internal ones, with `library_file` as
-  // the server; never replaces an entry that names another program's library. S_OK or E_FAIL.
+  // Records the type library and every class of this server except the internal ones, with
+  // `library_file` as the server; never replaces an entry that names another program's library.
+  // S_OK or E_FAIL.
   HRESULT register_server(const std::filesystem::path& library_file);
   // Removes the entries that name `library_file`, and only those. S_OK or E_FAIL.
   HRESULT unregister_server(const std::filesystem::path& library_file);
@@ -82,6 +102,7 @@ class InprocServer {
   class Factory;
   const TypeLibInfo& library_;
   ServerCounters& counters_;
+  std::vector<ServerClass> classes_;
   std::vector<std::unique_ptr<Factory>> factories_;
 };
 

@@ -85,15 +85,6 @@ mode_t mode_of(const std::filesystem::path& file) {
   return 0644;
 }
 
-int sync_dir(const std::filesystem::path& file) {
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int rc = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return rc == EINVAL ? 0 : rc;
-}
-
 RegError io_error(int e) {
   if (e == EACCES || e == EPERM || e == EROFS) return kErrorAccessDenied;
   if (e == ENOENT) return kErrorFileNotFound;
@@ -255,11 +246,10 @@ int replace_file(const std::filesystem::path& file, std::string_view bytes) {
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && ::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  return sync_dir(file);
+  if (err) ::unlink(tmp.c_str());
+  // The folder is not synced: after a power loss the rename may be undone, which leaves the old
+  // file, whole; the data was synced before the name pointed to it.
+  return err;
 }
 
 bool wine_server_running(const std::filesystem::path& root) {
@@ -603,10 +593,6 @@ RegError Hive::save_regf(const Change& ch) {
     ::unlink(tmp.c_str());
     errno = err;
     return fail("cannot replace the hive");
-  }
-  if (const int e = sync_dir(file_)) {
-    errno = e;
-    return fail("cannot sync the folder");
   }
   return kErrorSuccess;
 }

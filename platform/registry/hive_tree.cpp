@@ -218,6 +218,16 @@ std::string_view strip_cr(std::string_view line) {
 }
 
 int compare_lower(std::string_view a, std::string_view b) {
+  if (is_ascii_plain(a) && is_ascii_plain(b)) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  }
   const std::string la = to_lower(a), lb = to_lower(b);
   const std::u32string ua = to_u32(la), ub = to_u32(lb);
   return ua == ub ? 0 : (ua < ub ? -1 : 1);
@@ -309,27 +319,67 @@ void append_key_block(std::string& out, const Key& k) {
   }
 }
 
+bool writes_block(const Key& k) {
+  return emitted(k) && (k.parent || !k.values.empty() || !k.extra_lines.empty() || k.has_class || k.is_link);
+}
+
+void begin_block(std::string& out) {
+  if (!out.ends_with("\n\n")) out += out.ends_with('\n') ? "\n" : "\n\n";
+}
+
 void serialize_key(std::string& out, const Key& k) {
-  if (emitted(k) && (k.parent || !k.values.empty() || !k.extra_lines.empty() || k.has_class || k.is_link)) {
-    if (!out.ends_with("\n\n")) out += out.ends_with('\n') ? "\n" : "\n\n";
+  if (k.span_valid) {
+    // Unchanged since loading: the file's own text in one piece.
+    if (!k.span.empty()) {
+      begin_block(out);
+      out += k.span;
+    }
+    return;
+  }
+  if (writes_block(k)) {
+    begin_block(out);
     if (!k.dirty && !k.raw.empty()) out += k.raw;
     else append_key_block(out, k);
   }
-  // Wine orders a file by lower-cased name, so "_x" comes before "ANSI"; enumeration orders by
-  // upper case. Only names with one of [ \ ] ^ _ ` or non-ASCII can tell the two apart.
-  bool reorder = false;
-  for (const auto& c : k.children)
-    for (unsigned char ch : c->name)
-      if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) reorder = true;
-  if (!reorder) {
+  if (!k.wine_order_differs) {
     for (const auto& c : k.children) serialize_key(out, *c);
     return;
   }
-  std::vector<const Key*> order;
-  order.reserve(k.children.size());
-  for (const auto& c : k.children) order.push_back(c.get());
-  std::stable_sort(order.begin(), order.end(), [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
-  for (const Key* c : order) serialize_key(out, *c);
+  for (const Key* c : k.wine_order()) serialize_key(out, *c);
+}
+
+// Marks each subtree whose text is one contiguous piece of the loaded file.
+bool compute_spans(Key& k) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  bool ok = true;
+  auto add = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    if (!begin) {
+      begin = piece.data();
+      end = begin + piece.size();
+    } else if (piece.data() == end) {
+      end += piece.size();
+    } else {
+      ok = false;
+    }
+  };
+  if (writes_block(k)) {
+    if (k.dirty || k.raw.empty()) ok = false;
+    else add(k.raw);
+  }
+  auto visit = [&](Key& c) {
+    if (compute_spans(c)) add(c.span);
+    else ok = false;
+  };
+  if (k.wine_order_differs) {
+    for (const Key* c : k.wine_order()) visit(const_cast<Key&>(*c));
+  } else {
+    for (auto& c : k.children) visit(*c);
+  }
+  k.span_valid = ok;
+  k.span = ok && begin ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view{};
+  return ok;
 }
 
 }  // namespace
@@ -349,6 +399,8 @@ Key* Key::find_child(std::string_view n) const {
 Key* Key::add_child(std::string_view n, bool* created) {
   if (created) *created = false;
   auto make = [&]() {
+    for (unsigned char ch : n)
+      if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
     auto k = std::make_unique<Key>();
     k->name = std::string(n);
     k->parent = this;
@@ -385,7 +437,20 @@ Value* Key::find_value(std::string_view n) {
 
 const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
 
+std::vector<const Key*> Key::wine_order() const {
+  std::vector<const Key*> order;
+  order.reserve(children.size());
+  for (const auto& c : children) order.push_back(c.get());
+  if (wine_order_differs)
+    std::stable_sort(order.begin(), order.end(), [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
+  return order;
+}
+
 void Key::touch() {
+  for (Key* p = this; p && p->span_valid; p = p->parent) {
+    p->span_valid = false;
+    p->span = {};
+  }
   dirty = true;
   has_time = true;
   modified = now_unix();
@@ -636,6 +701,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
     if (!line.empty()) keep_line(line_nl);
   }
   close_block(text.size());
+  compute_spans(*hive.root);
   hive.prelude = std::string(text.substr(0, prelude_end == std::string_view::npos ? text.size() : prelude_end));
   // The header names the registry root of the file.
   {

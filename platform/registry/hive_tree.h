@@ -36,6 +36,10 @@ struct Key {
   bool is_link = false;
   bool has_class = false;
   bool has_time = false;
+  bool wine_order_differs = false;  // a child name sorts apart by lower and upper case
+  // While the subtree is unchanged since loading: its whole text, one piece of the loaded file.
+  bool span_valid = false;
+  std::string_view span;
   std::uint64_t modified = 0;   // seconds since 1970 (the number after the key line)
   std::uint64_t filetime = 0;   // #time=, 100 ns since 1601
   std::string class_name;
@@ -47,7 +51,9 @@ struct Key {
   bool remove_child(const Key* child);
   [[nodiscard]] Value* find_value(std::string_view name);
   [[nodiscard]] const Value* find_value(std::string_view name) const;
-  void touch();  // marks changed now
+  void touch();  // marks changed now (and the spans of it and its parents stale)
+  // Children in the order Wine writes them (by lower-cased name).
+  [[nodiscard]] std::vector<const Key*> wine_order() const;
 };
 
 // Parse result of a Wine text hive. `text` owns the bytes the raw views point into.

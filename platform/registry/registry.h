@@ -11,6 +11,8 @@
 // another process changed it, and replaces it atomically; reads pick up a changed file.
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,27 +24,8 @@
 
 namespace platform {
 
-// Win32 error codes the registry returns.
+// Win32 error codes (platform/error.h); every registry call returns one.
 using RegError = std::uint32_t;
-inline constexpr RegError kErrorSuccess = 0;
-inline constexpr RegError kErrorFileNotFound = 2;
-inline constexpr RegError kErrorPathNotFound = 3;
-inline constexpr RegError kErrorAccessDenied = 5;
-inline constexpr RegError kErrorInvalidHandle = 6;
-inline constexpr RegError kErrorOutOfMemory = 14;
-inline constexpr RegError kErrorWriteFault = 29;
-inline constexpr RegError kErrorSharingViolation = 32;
-inline constexpr RegError kErrorInvalidParameter = 87;
-inline constexpr RegError kErrorInvalidName = 123;
-inline constexpr RegError kErrorAlreadyExists = 183;
-inline constexpr RegError kErrorMoreData = 234;
-inline constexpr RegError kErrorNoMoreItems = 259;
-inline constexpr RegError kErrorBadDb = 1009;
-inline constexpr RegError kErrorBadKey = 1010;
-inline constexpr RegError kErrorCantRead = 1012;
-inline constexpr RegError kErrorCantWrite = 1013;
-inline constexpr RegError kErrorKeyDeleted = 1018;
-inline constexpr RegError kErrorPrivilegeNotHeld = 1314;
 
 // Value types (the number is kept for any other type too).
 inline constexpr std::uint32_t kRegNone = 0;

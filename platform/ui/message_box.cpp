@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -119,6 +121,11 @@ BoxAnswer message_box(const BoxRequest& request) {
     std::string logged;
     const BoxAnswer a = scripted_answer(request, logged);
     log_shown({box_kind(request.icon, request.buttons), request.caption, request.text, logged});
+    // A console program has no windows: its boxes reach the user on stderr.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) && !std::getenv("TNP_UI_LOG")) {
+      std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
+                   request.text.c_str());
+    }
     return a;
   }
   QMessageBox box(request.owner);

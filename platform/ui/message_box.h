@@ -21,7 +21,8 @@ struct BoxRequest {
   BoxButtons buttons = BoxButtons::Ok;
 };
 
-// Shows the box and waits for the answer (or takes it from the script when headless).
+// Shows the box and waits for the answer (or takes it from the script when headless; a
+// console program without windows also writes the box to stderr).
 BoxAnswer message_box(const BoxRequest& request);
 
 // The window that is active in this process (the owner of the suite's boxes), or none.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace script {
@@ -46,5 +47,22 @@ struct BuiltinConstant {
 // CreateObject("VBScript.RegExp") and CreateObject("Scripting.Dictionary").
 [[nodiscard]] platform::com::ComPtr<platform::com::IDispatch> make_regexp();
 [[nodiscard]] platform::com::ComPtr<platform::com::IDispatch> make_dictionary();
+
+// Objects that know their VBScript type name answer it through this interface (TypeName asks
+// it; "RegExp" objects say "IRegExp2", dictionaries "Dictionary"); others are "Object".
+class IScriptTypeName : public platform::com::IUnknown {
+ public:
+  [[nodiscard]] virtual std::string type_name() const = 0;
+
+ protected:
+  ~IScriptTypeName() = default;
+};
+extern const platform::com::Guid IID_IScriptTypeName;
+
+// Engine facts that ScriptEngine and its version functions answer.
+constexpr std::string_view kScriptEngineName = "VBScript";
+constexpr int kScriptEngineMajorVersion = 5;
+constexpr int kScriptEngineMinorVersion = 8;
+constexpr int kScriptEngineBuildVersion = 16384;
 
 }  // namespace script

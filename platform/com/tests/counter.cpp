@@ -28,6 +28,13 @@ std::string Counter::get_Item(std::int32_t index) {
   return "item " + std::to_string(index);
 }
 
+std::string& Counter::slot(std::int32_t index) {
+  if (index < 0 || index > 1) throw std::out_of_range("Slot index out of bounds (" + std::to_string(index) + ")");
+  return slots_[index];
+}
+
+Broken::Broken() { throw std::runtime_error("Unable to initialize the helper object - unable to continue"); }
+
 platform::com::ComPtr<tnpComTest::ICounter> Counter::Twin() {
   auto twin = platform::com::make_object<Counter>();
   twin->put_Value(value_);

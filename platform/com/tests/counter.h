@@ -23,10 +23,24 @@ class Counter : public platform::com::Object<tnpComTest::ICounterImpl> {
   std::string get_Item(std::int32_t index) override;
   platform::com::ComPtr<tnpComTest::ICounter> Twin() override;
   void Reset() override { value_ = 0; }
+  void put_Label(const std::string& label) override { label_ = label; }
+  std::string get_Slot(std::int32_t index) override { return slot(index); }
+  void put_Slot(std::int32_t index, const std::string& value) override { slot(index) = value; }
+  [[nodiscard]] const std::string& label() const { return label_; }
 
  private:
   std::int32_t value_ = 0;
+  std::string& slot(std::int32_t index);
+
   tnpComTest::ColourEnum colour_ = tnpComTest::colRed;
+  std::string label_;
+  std::string slots_[2];
+};
+
+// Fails while it is made, as an object whose helper object cannot be created.
+class Broken : public Counter {
+ public:
+  Broken();
 };
 
 class Hidden : public platform::com::Object<tnpComTest::IHiddenImpl> {

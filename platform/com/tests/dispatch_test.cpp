@@ -123,6 +123,29 @@ TEST(Dispatch, LateBoundNamesArgumentsAndProperties) {
   EXPECT_EQ(to_i4(Variant::from_dispatch(d)), 42);
 }
 
+TEST(Dispatch, PutOnlyAndIndexedProperties) {
+  const auto counter = make_object<Counter>();
+  const ComPtr<ICounter> c = counter;
+  c->set_Label("early");
+  EXPECT_EQ(counter->label(), "early");
+  c->set_Slot(1, "one");
+  EXPECT_EQ(c->Slot(1), "one");
+
+  const ComPtr<IDispatch> d = as_dispatch(c);
+  Variant label[] = {Variant::from_string("late")};
+  EXPECT_EQ(d->invoke(11, InvokeKind::PropertyPut, label, nullptr), S_OK);
+  EXPECT_EQ(counter->label(), "late");
+  EXPECT_EQ(d->invoke(11, InvokeKind::PropertyGet, {}, nullptr), DISP_E_MEMBERNOTFOUND);
+  // The value comes last, after the index: obj.Slot(0) = "zero".
+  Variant put[] = {Variant::from_i4(0), Variant::from_string("zero")};
+  EXPECT_EQ(d->invoke(12, InvokeKind::PropertyPut, put, nullptr), S_OK);
+  Variant index[] = {Variant::from_i4(0)};
+  EXPECT_EQ(invoke_by_name(d.get(), "slot", InvokeKind::PropertyGet, index).as_string(), "zero");
+  Variant bad[] = {Variant::from_i4(5), Variant::from_string("x")};
+  EXPECT_EQ(d->invoke(12, InvokeKind::PropertyPut, bad, nullptr), E_FAIL);
+  EXPECT_EQ(take_error_info()->description, "Slot index out of bounds (5)");
+}
+
 TEST(Dispatch, InvokeErrors) {
   const ComPtr<IDispatch> d = as_dispatch(new_counter());
   Variant none[1];
@@ -175,7 +198,7 @@ TEST(Dispatch, TypeLibraryData) {
   ASSERT_EQ(lib.interfaces.size(), 2u);
   const InterfaceInfo& i = lib.interfaces[0];
   EXPECT_EQ(i.name, "ICounter");
-  ASSERT_EQ(i.members.size(), 11u);
+  ASSERT_EQ(i.members.size(), 13u);
   EXPECT_EQ(i.members[4].name, "Swap");
   EXPECT_EQ(i.members[4].params.size(), 2u);
   EXPECT_TRUE(i.members[4].params[0].by_ref);

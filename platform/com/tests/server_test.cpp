@@ -85,6 +85,15 @@ TEST_F(ServerTest, RegisteredServerIsCreatedFromAnotherLibrary) {
             "Unable to open key HKLM\\Software\\X");
   // Registering again replaces our own entries.
   EXPECT_EQ(register_server(), S_OK);
+
+  // A constructor that fails makes the creation fail with its text, and the wrapper raises it.
+  try {
+    (void)tnpComTest::CoBroken::Create();
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_STREQ(e.what(), "Unable to initialize the helper object - unable to continue");
+  }
+  EXPECT_EQ(entry<DllCanUnloadNowFn>("DllCanUnloadNow")(), S_OK) << "the failed object is gone";
 }
 
 TEST_F(ServerTest, ClassObjectsAndUnloading) {
@@ -173,6 +182,30 @@ TEST_F(ServerTest, EntriesOfWindowsProgramsAreNeitherReplacedNorLoaded) {
   EXPECT_EQ(unregister_server(), S_OK);
   EXPECT_EQ(read(server32(tnpComTest::CLSID_Counter)), foreign) << "unregistration leaves it alone";
   EXPECT_FALSE(read(server32(tnpComTest::CLSID_Apartment)).has_value());
+}
+
+TEST_F(ServerTest, RealWinePrefixKeepsItsOwnClasses) {
+  for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
+    fs::copy_file(fs::path(TNP_SOURCE_DIR) / ".." / "shared" / "testdata" / "wine-prefix" / f, root_ / f);
+    fs::permissions(root_ / f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  reg_reset_cache();
+  {
+    std::ofstream dll(root_ / "drive_c" / "windows" / "system32" / "oleaut32.dll", std::ios::binary);
+    dll << "MZ placeholder of a Windows library";
+  }
+  const Guid wine_class = guid("{0000002F-0000-0000-C000-000000000046}");
+  ASSERT_EQ(read(server32(wine_class)), "C:\\windows\\system32\\oleaut32.dll");
+  void* out = nullptr;
+  EXPECT_EQ(create_instance(wine_class, IID_IUnknown, &out), REGDB_E_CLASSNOTREG);
+  (void)take_error_info();
+
+  ASSERT_EQ(register_server(), S_OK);
+  EXPECT_EQ(comtest::client_count_to(3), 3);
+  ASSERT_EQ(unregister_server(), S_OK);
+  EXPECT_EQ(read(server32(wine_class)), "C:\\windows\\system32\\oleaut32.dll");
+  EXPECT_EQ(read(server32(wine_class), "ThreadingModel"), "Both");
+  EXPECT_FALSE(read(server32(tnpComTest::CLSID_Counter)).has_value());
 }
 
 TEST_F(ServerTest, LibrariesOutsideTheMachineAreRefused) {

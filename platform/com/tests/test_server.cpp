@@ -7,9 +7,10 @@ namespace {
 platform::com::InprocServer& server() {
   static platform::com::InprocServer instance(
       tnpComTest::type_library(), tnpComTest::server_counters(),
-      {{&tnpComTest::type_library().classes[0], &platform::com::create_object<comtest::Counter>},
-       {&tnpComTest::type_library().classes[1], &platform::com::create_object<comtest::Hidden>},
-       {&tnpComTest::type_library().classes[2], &platform::com::create_object<comtest::Counter>}});
+      {platform::com::server_class<comtest::Counter>(tnpComTest::type_library(), tnpComTest::CLSID_Counter),
+       platform::com::server_class<comtest::Hidden>(tnpComTest::type_library(), tnpComTest::CLSID_Hidden),
+       platform::com::server_class<comtest::Counter>(tnpComTest::type_library(), tnpComTest::CLSID_Apartment),
+       platform::com::server_class<comtest::Broken>(tnpComTest::type_library(), tnpComTest::CLSID_Broken)});
   return instance;
 }
 

@@ -71,6 +71,7 @@ TEST_F(Coercion, TableOfSuccessfulConversions) {
       {"hex long -1", V::from_string("&HFFFFFFFF"), VarType::I4, V::from_i4(-1)},
       {"octal", V::from_string(" &O17 "), VarType::I2, V::from_i2(15)},
       {"hex to double", V::from_string("&H10"), VarType::R8, V::from_r8(16)},
+      {"hex to currency", V::from_string("&HFFFF"), VarType::Currency, V::from_currency({-10000})},
       // Numbers to text.
       {"double", V::from_r8(1.5), VarType::String, V::from_string("1.5")},
       {"double 15 digits", V::from_r8(0.1 + 0.2), VarType::String, V::from_string("0.3")},
@@ -176,6 +177,7 @@ TEST_F(Coercion, TableOfFailures) {
       {"r4 overflow", V::from_r8(1e39), VarType::R4, DISP_E_OVERFLOW},
       {"currency overflow", V::from_r8(1e15), VarType::Currency, DISP_E_OVERFLOW},
       {"currency text overflow", V::from_string("922337203685478"), VarType::Currency, DISP_E_OVERFLOW},
+      {"currency hex overflow", V::from_string("&HFFFFFFFFFFFFFFFF"), VarType::Currency, DISP_E_OVERFLOW},
       {"date past 9999", V::from_r8(2958466.0), VarType::Date, DISP_E_OVERFLOW},
       {"date before 100", V::from_r8(-657435.0), VarType::Date, DISP_E_OVERFLOW},
       {"bad date text", V::from_string("2/30/2020"), VarType::Date, DISP_E_TYPEMISMATCH},

@@ -470,8 +470,9 @@ void write_server(const Library& lib, const Types& ty, std::ostream& h, std::ost
     << "// inside the exception guard, for early and late binding alike.\n#pragma once\n\n"
     << "#include \"typelib/" << lib.name << ".h\"\n#include \"platform/com/object.h\"\n\n"
     << "namespace " << ns << " {\n\n"
-    << "// Live objects and factory locks of the server library that carries this type library.\n"
-    << "[[nodiscard]] platform::com::ServerCounters& server_counters();\n\n";
+    << "// Live objects and factory locks of the server library that carries this type library;\n"
+    << "// hidden, so that each library that links it counts its own objects.\n"
+    << "[[nodiscard]] __attribute__((visibility(\"hidden\"))) platform::com::ServerCounters& server_counters();\n\n";
   for (const auto& i : lib.interfaces) {
     h << "class " << i.name << "Impl : public " << i.name << " {\n public:\n"
       << "  using Interface = " << i.name << ";\n"

@@ -1,0 +1,196 @@
+// Registry speed on the real prefix of the test data, with the ratios to the plain file work that
+// bounds it: loading system.reg against reading and splitting it into lines, one value write
+// against writing the same bytes to a new file with fsync.
+#include "platform/machine.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+fs::path g_machine;
+
+fs::path system_reg() { return g_machine / "system.reg"; }
+
+std::string read_all(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string s;
+  if (fd < 0) return s;
+  s.resize(static_cast<std::size_t>(fs::file_size(p)));
+  std::size_t got = 0;
+  while (got < s.size()) {
+    const ssize_t n = ::read(fd, s.data() + got, s.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  s.resize(got);
+  return s;
+}
+
+void BM_ReadAndSplitLines(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string text = read_all(system_reg());
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const char* nl = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+      const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
+      lines.emplace_back(text.data() + pos, end - pos);
+      pos = end + 1;
+    }
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+
+void BM_LoadSystemReg(benchmark::State& state) {
+  for (auto _ : state) {
+    registry_detail::Hive hive(system_reg(), registry_detail::HiveFormat::WineText, true, "REGISTRY\\Machine");
+    if (hive.refresh() != kErrorSuccess) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(hive.root());
+  }
+}
+
+// What a program that starts, reads one value and ends pays (the cache is dropped each time).
+void BM_QueryOneValueFresh(benchmark::State& state) {
+  for (auto _ : state) {
+    reg_reset_cache();
+    RegKey k;
+    RegValue v;
+    if (reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyRead, k) ||
+        reg_query_value(k, "CurrentVersion", v))
+      state.SkipWithError("query failed");
+  }
+}
+
+void BM_SerializeSystemReg(benchmark::State& state) {
+  registry_detail::TextHive hive;
+  hive.text = read_all(system_reg());
+  std::string error;
+  if (!registry_detail::parse_wine_hive(hive, error)) state.SkipWithError(error.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(registry_detail::serialize_wine_hive(hive).data());
+}
+
+void BM_QueryOneValueWarm(benchmark::State& state) {
+  RegKey k;
+  if (reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyRead, k))
+    state.SkipWithError("open failed");
+  for (auto _ : state) {
+    RegValue v;
+    if (reg_query_value(k, "CurrentVersion", v)) state.SkipWithError("query failed");
+    benchmark::DoNotOptimize(v.data.data());
+  }
+}
+
+void BM_WriteSameBytesWithFsync(benchmark::State& state) {
+  const std::string bytes = read_all(system_reg());
+  const fs::path target = g_machine / "plain-copy";
+  for (auto _ : state) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    state.PauseTiming();
+    fs::remove(target);
+    state.ResumeTiming();
+  }
+}
+
+void BM_SetOneValue(benchmark::State& state) {
+  RegKey k;
+  if (reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyAllAccess, k))
+    state.SkipWithError("open failed");
+  std::uint32_t i = 0;
+  for (auto _ : state)
+    if (reg_set_value(k, "BenchCounter", RegValue::from_dword(++i))) state.SkipWithError(reg_error_detail().c_str());
+}
+
+void BM_EnumerateSoftware(benchmark::State& state) {
+  RegKey k;
+  if (reg_open_key(HKEY_LOCAL_MACHINE, "Software", kKeyRead, k)) state.SkipWithError("open failed");
+  for (auto _ : state) {
+    std::vector<std::string> names;
+    if (reg_enum_key_names(k, names)) state.SkipWithError("enumeration failed");
+    for (const auto& n : names) {
+      RegKey sub;
+      std::vector<std::string> values;
+      if (reg_open_key(k, n, kKeyRead, sub) == kErrorSuccess) (void)reg_enum_value_names(sub, values);
+    }
+    benchmark::DoNotOptimize(names.data());
+  }
+}
+
+BENCHMARK(BM_ReadAndSplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSystemReg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneValueFresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeSystemReg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneValueWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteSameBytesWithFsync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetOneValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnumerateSoftware)->Unit(benchmark::kMicrosecond);
+
+// Prints the ratios after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime() * 1.0;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print_ratios() const {
+    auto ratio = [&](const char* a, const char* b) {
+      const auto ia = times_.find(a), ib = times_.find(b);
+      return ia == times_.end() || ib == times_.end() || ib->second == 0 ? 0.0 : ia->second / ib->second;
+    };
+    std::cout << "\nload system.reg / read + split lines: " << ratio("BM_LoadSystemReg", "BM_ReadAndSplitLines")
+              << " (target < 5)\n"
+              << "set one value / write same bytes + fsync: " << ratio("BM_SetOneValue", "BM_WriteSameBytesWithFsync")
+              << " (target < 2)\n"
+              << "fresh query / read + split lines: " << ratio("BM_QueryOneValueFresh", "BM_ReadAndSplitLines") << "\n";
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tmpl = (fs::temp_directory_path() / "tnp-registry-bench-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) return 1;
+  g_machine = tmpl;
+  const fs::path data = fs::path(TNP_SOURCE_DIR) / ".." / "shared" / "testdata" / "wine-prefix";
+  for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
+    fs::copy_file(data / f, g_machine / f);
+    fs::permissions(g_machine / f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  Machine::set_current(g_machine);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  reg_reset_cache();
+  fs::remove_all(g_machine);
+  return 0;
+}

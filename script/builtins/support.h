@@ -1,0 +1,96 @@
+// Shared helpers of the built-in families: argument access, error raising, character work.
+#pragma once
+
+#include "platform/com/variant.h"
+#include "script/builtins/builtins.h"
+#include "script/errors.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace script::builtins {
+
+using platform::com::Currency;
+using platform::com::HRESULT;
+using platform::com::SafeArray;
+using platform::com::VarType;
+using platform::com::Variant;
+using Args = std::span<const Variant>;
+
+constexpr int kInvalidUseOfNull = 94;
+constexpr int kKeyExists = 457;
+constexpr int kElementNotFound = 32811;
+
+[[noreturn]] void raise(int number);
+
+// The VBScript error number for a failed coercion or call (13 for a type mismatch ...).
+[[nodiscard]] int error_number_of(HRESULT hr);
+// The HRESULT an object returns for a VBScript error number (FACILITY_CONTROL).
+[[nodiscard]] constexpr HRESULT vbs_hresult(int number) {
+  return static_cast<HRESULT>(0x800A0000u | (static_cast<unsigned>(number) & 0xFFFFu));
+}
+
+// Runs a built-in, turning coercion failures into VBScript errors.
+template <BuiltinFn F>
+Variant guarded(BuiltinContext& ctx, Args args) {
+  try {
+    return F(ctx, args);
+  } catch (const platform::com::VariantError& e) {
+    throw ScriptError(error_number_of(e.code()));
+  } catch (const std::bad_alloc&) {
+    throw ScriptError(err::kOutOfMemory);
+  } catch (const std::length_error&) {
+    throw ScriptError(err::kOutOfMemory);
+  }
+}
+
+// Argument `i` when given (not omitted), references followed.
+[[nodiscard]] bool given(Args a, std::size_t i);
+[[nodiscard]] const Variant& arg(Args a, std::size_t i);
+[[nodiscard]] bool is_null(Args a, std::size_t i);
+// Typed arguments; Null raises "Invalid use of Null" (94).
+[[nodiscard]] std::string str_arg(Args a, std::size_t i);
+[[nodiscard]] std::int32_t long_arg(Args a, std::size_t i);
+[[nodiscard]] std::int32_t long_arg_or(Args a, std::size_t i, std::int32_t fallback);
+[[nodiscard]] double dbl_arg(Args a, std::size_t i);
+[[nodiscard]] bool bool_arg_or(Args a, std::size_t i, bool fallback);
+// vbBinaryCompare 0 / vbTextCompare 1 (vbDatabaseCompare 2 compares as text); default binary.
+[[nodiscard]] bool text_compare_arg(Args a, std::size_t i);
+
+// A string result; longer than the engine allows raises "Out of memory" (7).
+[[nodiscard]] Variant string_result(const BuiltinContext& ctx, std::string s);
+void check_length(const BuiltinContext& ctx, std::size_t bytes);
+
+// Characters of a text, one code point each, and case folding that keeps one character per
+// character (so positions found in folded text are positions in the original).
+[[nodiscard]] char32_t fold_char(char32_t c);
+[[nodiscard]] std::u32string fold_chars(std::u32string_view s);
+// Position of `needle` in `hay` at or after `from` (characters), npos when absent.
+[[nodiscard]] std::size_t find_chars(std::u32string_view hay, std::u32string_view needle,
+                                     std::size_t from, bool text);
+// -1, 0, 1 as StrComp answers.
+[[nodiscard]] int compare_text(std::string_view a, std::string_view b, bool text);
+
+// A one-dimensional 0-based array result.
+[[nodiscard]] Variant array_result(const BuiltinContext& ctx, std::vector<Variant> values,
+                                   VarType element = VarType::Variant);
+
+// The families' tables.
+std::span<const Builtin> string_functions();
+std::span<const Builtin> conversion_functions();
+std::span<const Builtin> test_functions();
+std::span<const Builtin> array_functions();
+std::span<const Builtin> math_functions();
+std::span<const Builtin> date_functions();
+std::span<const Builtin> formatting_functions();
+std::span<const Builtin> engine_info_functions();
+
+}  // namespace script::builtins
+
+namespace script::builtins {
+// Seconds since local midnight with their fraction (Timer, Randomize).
+[[nodiscard]] double timer_seconds();
+}  // namespace script::builtins

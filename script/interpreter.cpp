@@ -1,0 +1,1360 @@
+#include "script/interpreter.h"
+
+#include "platform/text.h"
+#include "script/compiler.h"
+#include "script/objects.h"
+#include "script/operators.h"
+#include "script/parser.h"
+
+#include <pthread.h>
+
+#include <array>
+#include <cmath>
+
+namespace script {
+
+using namespace platform::com;
+using code::Expr;
+using code::ExprOp;
+using code::ExprPtr;
+using code::Stmt;
+using code::StmtOp;
+
+namespace {
+
+constexpr int kTickBatch = 4096;
+constexpr InvokeKind kGet = InvokeKind::PropertyGet;
+constexpr InvokeKind kMethod = InvokeKind::Method;
+
+// Replaces a value so that the old one is released only after the slot holds the new one: a
+// Class_Terminate that runs on the release then sees a consistent variable.
+void store(Variant& slot, Variant value) {
+  Variant old = std::move(slot);
+  slot = std::move(value);
+}
+
+std::string quoted(std::string_view text, std::string_view name) {
+  std::string s(text);
+  s += ": '";
+  s += name;
+  s += "'";
+  return s;
+}
+
+[[noreturn]] void fail(int number) { throw ScriptError(number); }
+[[noreturn]] void fail_named(int number, std::string_view name) {
+  throw ScriptError(number, quoted(error_text(number), name));
+}
+
+std::string line_text(const std::string* source, int line) {
+  if (!source || line < 1) return {};
+  std::size_t pos = 0;
+  for (int l = 1; l < line; ++l) {
+    const std::size_t nl = source->find_first_of("\r\n", pos);
+    if (nl == std::string::npos) return {};
+    pos = nl + ((*source)[nl] == '\r' && nl + 1 < source->size() && (*source)[nl + 1] == '\n' ? 2 : 1);
+  }
+  const std::size_t end = source->find_first_of("\r\n", pos);
+  return source->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+}
+
+std::size_t thread_stack_size() {
+  thread_local std::size_t size = [] {
+    std::size_t s = 1u << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &s);
+      pthread_attr_destroy(&attr);
+    }
+    return s;
+  }();
+  return size;
+}
+
+Instance* our_instance(IDispatch* d, Engine* engine) {
+  auto* inst = dynamic_cast<Instance*>(d);
+  return inst && inst->engine() == engine ? inst : nullptr;
+}
+
+const std::string& expr_name(const Expr& e) { return e.name; }
+
+Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+Engine::Engine() { renew_token(); }
+
+Engine::~Engine() {
+  reset();
+  *token_ = nullptr;
+}
+
+void Engine::renew_token() {
+  if (token_) *token_ = nullptr;
+  token_ = std::make_shared<Engine*>(this);
+  err_object_ = ComPtr<IDispatch>(new ErrObject(token_));
+}
+
+void Engine::reset() {
+  shutting_down_ = true;
+  // Instances drop their values first, which also breaks reference cycles between them.
+  std::vector<std::vector<Variant>> held;
+  const std::unordered_set<Instance*> live = std::move(live_);
+  live_.clear();
+  for (Instance* i : live) held.push_back(i->detach());
+  held.clear();
+  std::deque<Variant> vars = std::move(g_.variables);
+  vars.clear();
+  g_.clear();
+  renew_token();
+  err_ = {};
+  shutting_down_ = false;
+}
+
+void Engine::add_object(const std::string& name, ComPtr<IDispatch> object, bool global_members) {
+  const std::string f = fold_name(name);
+  if (g_.names.count(f)) throw ScriptFailure(Failure{1041, std::string(error_text(1041)), {}, name, 0, 0});
+  g_.objects.push_back(AddedObject{name, std::move(object), global_members});
+  g_.names[f] = GlobalSymbol{GlobalSymbol::Kind::Object, static_cast<std::int32_t>(g_.objects.size() - 1), {}};
+}
+
+template <class F>
+void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& source) {
+  const bool outermost = running_ == 0;
+  if (outermost) {
+    started_ = std::chrono::steady_clock::now();
+    outside_ = {};
+    ticks_ = kTickBatch;
+    timed_out_ = false;
+    depth_ = 0;
+    located_ = false;
+    stack_base_ = static_cast<const char*>(__builtin_frame_address(0));
+    const std::size_t size = thread_stack_size();
+    stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
+  }
+  ++running_;
+  struct Leave {
+    int& r;
+    ~Leave() { --r; }
+  } leave{running_};
+  try {
+    body();
+  } catch (const SyntaxError& e) {
+    failure_ = Failure{e.number(), e.description(), "Microsoft VBScript compilation error",
+                       line_text(source.get(), e.line()), e.line(), e.column()};
+    located_ = false;
+    throw ScriptFailure(failure_);
+  } catch (const ScriptError& e) {
+    Failure f{e.number(), e.description(), e.source().empty() ? "Microsoft VBScript runtime error" : e.source(),
+              {}, 0, 0};
+    if (located_ && error_stmt_) {
+      f.line = error_stmt_->line;
+      f.column = error_stmt_->column;
+      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+    }
+    located_ = false;
+    failure_ = std::move(f);
+    throw ScriptFailure(failure_);
+  } catch (const TimeoutError&) {
+    Failure f{err::kTimedOut,
+              "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
+                  " milliseconds and was stopped",
+              "Script host", {}, 0, 0};
+    if (located_ && error_stmt_) {
+      f.line = error_stmt_->line;
+      f.column = error_stmt_->column;
+      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+    }
+    located_ = false;
+    failure_ = std::move(f);
+    throw ScriptFailure(failure_);
+  }
+}
+
+void Engine::run_unit(code::Unit& unit, Frame* frame) {
+  if (frame) {
+    Frame f = *frame;
+    const auto saved = current_proc_;
+    exec_block(unit.main->body, f);
+    frame->resume_next = frame->resume_next;  // the caller's error mode stays its own
+    current_proc_ = saved;
+    return;
+  }
+  std::vector<Variant> locals(static_cast<std::size_t>(unit.main->local_count));
+  Frame f{locals.data(), nullptr, unit.main.get(), false};
+  exec_block(unit.main->body, f);
+}
+
+void Engine::add_code(std::string_view text) {
+  auto source = std::make_shared<const std::string>(text);
+  run_outermost([&] {
+    ast::Program prog = parse_program(*source);
+    CompileScope scope;
+    scope.source = source;
+    g_.units.push_back(compile_program(g_, prog, scope));
+    run_unit(*g_.units.back(), nullptr);
+  }, source);
+}
+
+void Engine::execute_statement(std::string_view text) { add_code(text); }
+
+Variant Engine::eval(std::string_view text) {
+  auto source = std::make_shared<const std::string>(text);
+  Variant result;
+  run_outermost([&] {
+    auto tree = parse_expression(*source);
+    CompileScope scope;
+    scope.source = source;
+    auto e = compile_expression(g_, *tree, scope);
+    Frame f{nullptr, nullptr, nullptr, false};
+    result = eval(*e, f);
+  }, source);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Limits
+
+void Engine::check_time() {
+  ticks_ = kTickBatch;
+  if (timeout_.count() <= 0) return;
+  const auto own = std::chrono::steady_clock::now() - started_ - outside_;
+  if (own > timeout_) {
+    timed_out_ = true;
+    throw TimeoutError();
+  }
+}
+
+void Engine::check_stack() {
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (depth_ >= max_depth_ || (stack_base_ && here < stack_base_ &&
+                               static_cast<std::size_t>(stack_base_ - here) > stack_budget_))
+    fail(err::kOutOfStackSpace);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+Engine::Flow Engine::exec_block(const code::Block& block, Frame& f) {
+  for (const auto& s : block) {
+    const Flow fl = exec(*s, f);
+    if (fl != Flow::Normal) return fl;
+  }
+  return Flow::Normal;
+}
+
+void Engine::caught(const ScriptError& e) {
+  err_.number = e.number();
+  err_.description = e.description();
+  err_.source = e.source().empty() ? "Microsoft VBScript runtime error" : e.source();
+  located_ = false;
+}
+
+void Engine::raise_error(int number, std::string source, std::string description) {
+  if (number == 0) fail(err::kInvalidProcedureCall);
+  if (description.empty()) {
+    description = std::string(error_text(number));
+    if (description.empty()) description = "Unknown runtime error";
+  }
+  throw ScriptError(number, std::move(description), std::move(source));
+}
+
+Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
+  try {
+    return exec_inner(s, f);
+  } catch (const ScriptError& e) {
+    if (!f.resume_next) {
+      if (!located_) {
+        located_ = true;
+        error_stmt_ = &s;
+        error_proc_ = f.proc;
+      }
+      throw;
+    }
+    caught(e);
+    return Flow::Normal;
+  } catch (const VariantError& e) {
+    ScriptError se(error_number_of(e.code()));
+    if (!f.resume_next) {
+      if (!located_) {
+        located_ = true;
+        error_stmt_ = &s;
+        error_proc_ = f.proc;
+      }
+      throw se;
+    }
+    caught(se);
+    return Flow::Normal;
+  } catch (const TimeoutError&) {
+    if (!located_) {
+      located_ = true;
+      error_stmt_ = &s;
+      error_proc_ = f.proc;
+    }
+    throw;
+  }
+}
+
+Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
+  switch (s.op) {
+    case StmtOp::Eval: {
+      const Expr& e = *s.exprs[0];
+      if (e.op == ExprOp::Call) eval_call(e, f, false);
+      else if (e.op == ExprOp::Member) member_get(e, {}, f, false);
+      else (void)eval(e, f);
+      return Flow::Normal;
+    }
+    case StmtOp::Assign:
+      assign(*s.exprs[0], eval(*s.exprs[1], f), false, f);
+      return Flow::Normal;
+    case StmtOp::Set:
+      assign(*s.exprs[0], eval(*s.exprs[1], f), true, f);
+      return Flow::Normal;
+    case StmtOp::Append: {
+      Variant tmp;
+      const Variant& rhs = eval_ref(*s.exprs[1], f, tmp);
+      Variant* target = variable(*s.exprs[0], f);
+      if (target->type() == VarType::String && rhs.type() == VarType::String) {
+        // s = s & "x" grows the text in place instead of copying it every time.
+        auto& text = const_cast<std::string&>(target->as_string());
+        if (text.size() + rhs.as_string().size() > max_string()) fail(err::kOutOfMemory);
+        text += rhs.as_string();
+      } else {
+        Variant r = op_concat(*target, rhs, max_string());
+        store(*variable(*s.exprs[0], f), std::move(r));
+      }
+      return Flow::Normal;
+    }
+    case StmtOp::Dim:
+      exec_dim(s, f);
+      return Flow::Normal;
+    case StmtOp::ReDim:
+      exec_redim(s, f);
+      return Flow::Normal;
+    case StmtOp::Erase: {
+      Variant* v = variable(*s.exprs[0], f);
+      if (!v->is_array()) fail(err::kTypeMismatch);
+      SafeArray& a = v->as_array_mut();
+      for (Variant& x : a.data()) store(x, Variant());
+      return Flow::Normal;
+    }
+    case StmtOp::If: {
+      for (std::size_t i = 0; i < s.exprs.size(); ++i) {
+        bool take;
+        try {
+          Variant tmp;
+          take = is_true(eval_ref(*s.exprs[i], f, tmp));
+        } catch (const ScriptError& e) {
+          if (!f.resume_next) throw;
+          // Resume Next continues with the statement after the failing one: the Then part.
+          caught(e);
+          take = true;
+        }
+        if (take) return exec_block(s.blocks[i], f);
+      }
+      if (s.has_else) return exec_block(s.blocks.back(), f);
+      return Flow::Normal;
+    }
+    case StmtOp::Select: {
+      const Variant subject = eval(*s.exprs[0], f);
+      for (const code::Case& c : s.cases) {
+        bool match = c.is_else;
+        for (const code::CaseTest& t : c.tests) {
+          if (match) break;
+          Variant tmp;
+          const Variant& a = eval_ref(*t.a, f, tmp);
+          switch (t.form) {
+            case ast::CaseValue::Form::Value: match = compare(subject, a) == Compare::Equal; break;
+            case ast::CaseValue::Form::Range: {
+              Variant tmp2;
+              const Variant& b = eval_ref(*t.b, f, tmp2);
+              const Compare lo = compare(subject, a), hi = compare(subject, b);
+              match = (lo == Compare::Greater || lo == Compare::Equal) && (hi == Compare::Less || hi == Compare::Equal);
+              break;
+            }
+            case ast::CaseValue::Form::Is: {
+              const Compare c2 = compare(subject, a);
+              if (c2 == Compare::Null) break;
+              switch (t.op) {
+                case ast::Op::Eq: match = c2 == Compare::Equal; break;
+                case ast::Op::Ne: match = c2 != Compare::Equal; break;
+                case ast::Op::Lt: match = c2 == Compare::Less; break;
+                case ast::Op::Le: match = c2 != Compare::Greater; break;
+                case ast::Op::Gt: match = c2 == Compare::Greater; break;
+                case ast::Op::Ge: match = c2 != Compare::Less; break;
+                default: break;
+              }
+              break;
+            }
+          }
+        }
+        if (match) return exec_block(c.body, f);
+      }
+      return Flow::Normal;
+    }
+    case StmtOp::For: return exec_for(s, f);
+    case StmtOp::ForEach: return exec_for_each(s, f);
+    case StmtOp::Do: return exec_do(s, f);
+    case StmtOp::While: {
+      for (;;) {
+        tick();
+        Variant tmp;
+        if (!is_true(eval_ref(*s.exprs[0], f, tmp))) return Flow::Normal;
+        const Flow fl = exec_block(s.blocks[0], f);
+        if (fl == Flow::ExitProc || fl == Flow::ExitFor || fl == Flow::ExitDo) return fl;
+      }
+    }
+    case StmtOp::With: {
+      Variant v = eval(*s.exprs[0], f);
+      store(*variable(*s.exprs[1], f), std::move(v));
+      const Flow fl = exec_block(s.blocks[0], f);
+      store(*variable(*s.exprs[1], f), Variant());
+      return fl;
+    }
+    case StmtOp::Exit:
+      switch (s.exit_kind) {
+        case ast::ExitKind::Do: return Flow::ExitDo;
+        case ast::ExitKind::For: return Flow::ExitFor;
+        default:
+          // Leaving a procedure clears Err, as the documentation of Err.Clear says.
+          err_ = {};
+          return Flow::ExitProc;
+      }
+    case StmtOp::OnErrorResume:
+      f.resume_next = true;
+      err_ = {};
+      return Flow::Normal;
+    case StmtOp::OnErrorGoto0:
+      f.resume_next = false;
+      err_ = {};
+      return Flow::Normal;
+  }
+  return Flow::Normal;
+}
+
+void Engine::exec_dim(const Stmt& s, Frame& f) {
+  for (std::size_t i = 0; i < s.exprs.size(); ++i) {
+    Variant* v = variable(*s.exprs[i], f);
+    if (v->is_array()) continue;
+    std::vector<SafeArray::Bound> bounds;
+    std::uint64_t total = 1;
+    for (const std::int32_t b : s.bounds[i]) {
+      if (b < -1) fail(err::kSubscriptOutOfRange);
+      bounds.push_back({0, static_cast<std::uint32_t>(b + 1)});
+      total *= static_cast<std::uint64_t>(b + 1);
+      if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
+    }
+    if (bounds.empty()) bounds.push_back({0, 0});
+    store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds))));
+  }
+}
+
+void Engine::exec_redim(const Stmt& s, Frame& f) {
+  for (std::size_t i = 0; i < s.exprs.size(); ++i) {
+    std::vector<SafeArray::Bound> bounds;
+    std::uint64_t total = 1;
+    for (const auto& b : s.redim_bounds[i]) {
+      Variant tmp;
+      const std::int32_t upper = to_i4(scalar(eval_ref(*b, f, tmp)));
+      if (upper < -1) fail(err::kSubscriptOutOfRange);
+      const auto count = static_cast<std::uint64_t>(static_cast<std::int64_t>(upper) + 1);
+      total *= count;
+      if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
+      bounds.push_back({0, static_cast<std::uint32_t>(count)});
+    }
+    Variant* v = variable(*s.exprs[i], f);
+    if (s.preserve && v->is_array()) {
+      const SafeArray& old = v->as_array();
+      if (old.dimensions() != bounds.size()) fail(err::kSubscriptOutOfRange);
+      for (std::size_t d = 0; d + 1 < bounds.size(); ++d)
+        if (old.bounds()[d].count != bounds[d].count || old.bounds()[d].lower != 0) fail(err::kSubscriptOutOfRange);
+      v->as_array_mut().resize_last(bounds.back().count);
+      continue;
+    }
+    store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds))));
+  }
+}
+
+namespace {
+
+// A number for a For loop bound: texts become Doubles, Empty an Integer 0.
+Variant loop_number(Variant v) {
+  v = scalar(v);
+  switch (v.type()) {
+    case VarType::Empty: return Variant::from_i2(0);
+    case VarType::Null: throw ScriptError(94);
+    case VarType::Bool: return Variant::from_i2(v.as_bool() ? -1 : 0);
+    case VarType::String: return Variant::from_r8(to_r8(v));
+    case VarType::UI1: case VarType::I2: case VarType::I4: case VarType::R4: case VarType::R8:
+    case VarType::Currency: case VarType::Date:
+      return v;
+    default: throw ScriptError(err::kTypeMismatch);
+  }
+}
+
+bool is_small_int(const Variant& v) {
+  return v.type() == VarType::I2 || v.type() == VarType::I4 || v.type() == VarType::UI1;
+}
+
+std::int64_t int_of(const Variant& v) {
+  switch (v.type()) {
+    case VarType::I2: return v.as_i2();
+    case VarType::I4: return v.as_i4();
+    default: return v.as_ui1();
+  }
+}
+
+}  // namespace
+
+Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
+  const Expr& var = *s.exprs[0];
+  Variant from = loop_number(eval(*s.exprs[1], f));
+  const Variant to = loop_number(eval(*s.exprs[2], f));
+  const Variant step = s.exprs.size() > 3 ? loop_number(eval(*s.exprs[3], f)) : Variant::from_i2(1);
+  if (is_small_int(from) && is_small_int(to) && is_small_int(step)) {
+    const bool wide = from.type() == VarType::I4 || to.type() == VarType::I4 || step.type() == VarType::I4;
+    const std::int64_t end = int_of(to), inc = int_of(step);
+    std::int64_t i = int_of(from);
+    auto put = [&](std::int64_t x) {
+      if (!wide && x >= -32768 && x <= 32767) return Variant::from_i2(static_cast<std::int16_t>(x));
+      if (x >= INT32_MIN && x <= INT32_MAX) return Variant::from_i4(static_cast<std::int32_t>(x));
+      return Variant::from_r8(static_cast<double>(x));
+    };
+    store(*variable(var, f), put(i));
+    for (;;) {
+      if (inc >= 0 ? i > end : i < end) return Flow::Normal;
+      tick();
+      const Flow fl = exec_block(s.blocks[0], f);
+      if (fl == Flow::ExitFor) return Flow::Normal;
+      if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
+      Variant* v = variable(var, f);
+      if (!is_small_int(*v)) {
+        // The body changed the counter's type: go on with the general rules.
+        from = op_add(*v, step);
+        store(*v, from);
+        break;
+      }
+      i = int_of(*v) + inc;
+      if (i < INT32_MIN || i > INT32_MAX) fail(err::kOverflow);
+      store(*v, put(i));
+    }
+  } else {
+    store(*variable(var, f), from);
+  }
+  const bool up = compare(step, Variant::from_i2(0)) != Compare::Less;
+  for (;;) {
+    Variant* v = variable(var, f);
+    const Compare c = compare(*v, to);
+    if (up ? c == Compare::Greater : c == Compare::Less) return Flow::Normal;
+    tick();
+    const Flow fl = exec_block(s.blocks[0], f);
+    if (fl == Flow::ExitFor) return Flow::Normal;
+    if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
+    v = variable(var, f);
+    store(*v, op_add(*v, step));
+  }
+}
+
+Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
+  Variant coll = eval(*s.exprs[1], f);
+  std::shared_ptr<SafeArray> items;
+  if (coll.is_array()) {
+    items = coll.array_ptr();
+  } else if (coll.type() == VarType::Dispatch) {
+    if (!coll.as_dispatch()) fail(err::kObjectRequired);
+    // Collections hand out their elements as an array from DISPID_NEWENUM (see the Enumeration
+    // convention in platform/com/com.h).
+    Variant list;
+    try {
+      std::vector<Variant> none;
+      list = invoke_external(coll.as_dispatch().get(), DISPID_NEWENUM, kGet, none,
+                             is_added_object(coll.as_dispatch().get()));
+    } catch (const ScriptError& e) {
+      if (e.number() == err::kNoSuchMember) fail(451);
+      throw;
+    }
+    if (!list.is_array()) fail(451);
+    items = list.array_ptr();
+  } else {
+    fail(451);
+  }
+  const Expr& var = *s.exprs[0];
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    tick();
+    store(*variable(var, f), items->data()[i]);
+    const Flow fl = exec_block(s.blocks[0], f);
+    if (fl == Flow::ExitFor) return Flow::Normal;
+    if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
+  }
+  return Flow::Normal;
+}
+
+Engine::Flow Engine::exec_do(const Stmt& s, Frame& f) {
+  using ast::LoopKind;
+  auto cond = [&] {
+    Variant tmp;
+    return is_true(eval_ref(*s.exprs[0], f, tmp));
+  };
+  for (;;) {
+    tick();
+    if (s.loop_kind == LoopKind::PreWhile && !cond()) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PreUntil && cond()) return Flow::Normal;
+    const Flow fl = exec_block(s.blocks[0], f);
+    if (fl == Flow::ExitDo) return Flow::Normal;
+    if (fl == Flow::ExitProc || fl == Flow::ExitFor) return fl;
+    if (s.loop_kind == LoopKind::PostWhile && !cond()) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PostUntil && cond()) return Flow::Normal;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables and assignment
+
+void Engine::resolve_late(Expr& e) {
+  if (e.op != ExprOp::Late) return;
+  const std::string f = fold_name(e.name);
+  if (auto r = g_.lookup(f)) {
+    e.op = r->op;
+    e.slot = r->slot;
+    e.dispid = r->dispid;
+    e.builtin = r->builtin;
+    e.intrinsic = r->intrinsic;
+    e.value = std::move(r->value);
+    return;
+  }
+  if (e.option_explicit) fail_named(err::kVariableUndefined, e.name);
+  if (e.slot >= 0) {
+    e.op = ExprOp::Local;
+    return;
+  }
+  e.slot = g_.add_variable(f);
+  e.op = ExprOp::Global;
+}
+
+Variant* Engine::variable(const Expr& e, Frame& f) {
+  switch (e.op) {
+    case ExprOp::Local: return &f.locals[e.slot].deref();
+    case ExprOp::Global: return &g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Field:
+      if (!f.me) fail(err::kObjectRequired);
+      return &f.me->fields()[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Late:
+      resolve_late(const_cast<Expr&>(e));
+      if (e.op == ExprOp::Late) return nullptr;
+      return variable(e, f);
+    default:
+      return nullptr;
+  }
+}
+
+Variant Engine::let_value(Variant v) {
+  if (v.is_object()) return scalar(v);
+  return v;
+}
+
+bool Engine::is_added_object(IDispatch* d) const {
+  for (const AddedObject& o : g_.objects)
+    if (o.object.get() == d) return true;
+  return false;
+}
+
+void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
+  if (is_set) {
+    if (!value.is_object()) fail(err::kObjectRequired);
+  }
+  switch (target.op) {
+    case ExprOp::Late:
+      resolve_late(const_cast<Expr&>(target));
+      return assign(target, std::move(value), is_set, f);
+    case ExprOp::Local:
+    case ExprOp::Global:
+    case ExprOp::Field:
+      store(*variable(target, f), is_set ? std::move(value) : let_value(std::move(value)));
+      return;
+    case ExprOp::Member:
+    case ExprOp::Call:
+    case ExprOp::Method:
+    case ExprOp::ObjectMember:
+      break;
+    default:
+      fail(501);
+  }
+  // Member and element assignment: find the object or array and the arguments.
+  const Expr* callee = &target;
+  std::span<const ExprPtr> args;
+  if (target.op == ExprOp::Call) {
+    callee = target.target.get();
+    args = target.args;
+    if (callee->op == ExprOp::Late) resolve_late(const_cast<Expr&>(*callee));
+  }
+  const InvokeKind put = is_set ? InvokeKind::PropertyPutRef : InvokeKind::PropertyPut;
+  auto put_instance = [&](Instance& inst, std::int32_t member) {
+    std::vector<Variant> vals;
+    for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
+    vals.push_back(std::move(value));
+    invoke_member(inst, member, put, vals);
+  };
+  switch (callee->op) {
+    case ExprOp::Local:
+    case ExprOp::Global:
+    case ExprOp::Field: {
+      Variant* v = variable(*callee, f);
+      if (v->is_array()) {
+        const std::vector<std::int32_t> idx = indices(args, f);
+        Variant stored = is_set ? std::move(value) : let_value(std::move(value));
+        v = variable(*callee, f);
+        if (!v->is_array()) fail(err::kTypeMismatch);
+        try {
+          store(v->as_array_mut().at(idx), std::move(stored));
+        } catch (const VariantError&) {
+          fail(err::kSubscriptOutOfRange);
+        }
+        return;
+      }
+      if (v->type() == VarType::Dispatch && v->as_dispatch()) {
+        const ComPtr<IDispatch> d = v->as_dispatch();
+        if (Instance* inst = our_instance(d.get(), this)) {
+          if (inst->cls()->default_member < 0) fail(err::kNoSuchMember);
+          put_instance(*inst, inst->cls()->default_member);
+          return;
+        }
+        std::vector<Variant> vals = external_args(args, f);
+        vals.push_back(std::move(value));
+        invoke_external(d.get(), DISPID_VALUE, put, vals, is_added_object(d.get()));
+        return;
+      }
+      fail_named(err::kTypeMismatch, callee->name);
+    }
+    case ExprOp::Method:
+      put_instance(*f.me, callee->slot);
+      return;
+    case ExprOp::ObjectMember: {
+      std::vector<Variant> vals = external_args(args, f);
+      vals.push_back(std::move(value));
+      invoke_external(g_.objects[callee->slot].object.get(), callee->dispid, put, vals, true);
+      return;
+    }
+    case ExprOp::Member: {
+      const Expr& m = *callee;
+      if (m.target->op == ExprOp::ErrObject) {
+        DispId id;
+        if (failed(err_object_->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, "Err." + m.name);
+        std::vector<Variant> vals{std::move(value)};
+        invoke_external(err_object_.get(), id, put, vals, false);
+        return;
+      }
+      Variant tmp;
+      const Variant& objv = eval_ref(*m.target, f, tmp);
+      if (!objv.is_object()) fail_named(err::kObjectRequired, m.target->name.empty() ? m.name : m.target->name);
+      if (objv.type() != VarType::Dispatch || !objv.as_dispatch()) fail(91);
+      const ComPtr<IDispatch> d = objv.as_dispatch();
+      if (Instance* inst = our_instance(d.get(), this)) {
+        std::int32_t member;
+        if (m.cached_class == inst->cls()) {
+          member = m.cached_member;
+        } else {
+          const code::ClassMember* cm = inst->cls()->find(fold_name(m.name));
+          if (!cm || (!cm->is_public && !(f.me && f.me->cls() == inst->cls()) && !cm->let && !cm->set))
+            fail_named(err::kNoSuchMember, m.name);
+          member = static_cast<std::int32_t>(cm - inst->cls()->members.data());
+          const_cast<Expr&>(m).cached_class = inst->cls();
+          const_cast<Expr&>(m).cached_member = member;
+        }
+        put_instance(*inst, member);
+        return;
+      }
+      DispId id;
+      if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+      std::vector<Variant> vals = external_args(args, f);
+      vals.push_back(is_set ? std::move(value) : let_value(std::move(value)));
+      invoke_external(d.get(), id, put, vals, is_added_object(d.get()));
+      return;
+    }
+    default:
+      fail(501);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions
+
+const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
+  switch (e.op) {
+    case ExprOp::Const: return e.value;
+    case ExprOp::Local: return f.locals[e.slot].deref();
+    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    default:
+      tmp = eval(e, f);
+      return tmp;
+  }
+}
+
+Variant Engine::eval(const Expr& e, Frame& f) {
+  switch (e.op) {
+    case ExprOp::Const: return e.value;
+    case ExprOp::Local: return f.locals[e.slot].deref();
+    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Field: return *variable(e, f);
+    case ExprOp::Late:
+      resolve_late(const_cast<Expr&>(e));
+      return eval(e, f);
+    case ExprOp::Proc:
+    case ExprOp::Method:
+    case ExprOp::Builtin:
+    case ExprOp::Intrinsic:
+    case ExprOp::ObjectMember: {
+      // A procedure named without parentheses is called.
+      Expr call;
+      call.op = ExprOp::Call;
+      call.line = e.line;
+      call.column = e.column;
+      call.target.reset(const_cast<Expr*>(&e));
+      struct Release {
+        Expr& c;
+        ~Release() { (void)c.target.release(); }
+      } release{call};
+      return eval_call(call, f, true);
+    }
+    case ExprOp::Object: return Variant::from_dispatch(g_.objects[e.slot].object);
+    case ExprOp::ErrObject: return Variant::from_dispatch(err_object_);
+    case ExprOp::Me: return object_value(f.me);
+    case ExprOp::Nothing: return Variant::from_dispatch(nullptr);
+    case ExprOp::New: return eval_new(e);
+    case ExprOp::Unary: {
+      Variant tmp;
+      const Variant& a = eval_ref(*e.args[0], f, tmp);
+      switch (e.binop) {
+        case ast::Op::Neg: return op_neg(a);
+        case ast::Op::Not: return op_not(a);
+        default: {
+          Variant v = a;
+          return v.is_object() ? scalar(v) : v;
+        }
+      }
+    }
+    case ExprOp::Binary: return eval_binary(e, f);
+    case ExprOp::Call: return eval_call(e, f, true);
+    case ExprOp::Member: return member_get(e, {}, f, true);
+    case ExprOp::Paren: return eval(*e.args[0], f);
+  }
+  return {};
+}
+
+Variant Engine::eval_binary(const Expr& e, Frame& f) {
+  Variant t1, t2;
+  const Expr& le = *e.args[0];
+  const Expr& re = *e.args[1];
+  // The left operand may be read in place only when the right one cannot change it.
+  const bool simple_right = re.op == ExprOp::Const || re.op == ExprOp::Local || re.op == ExprOp::Global;
+  const Variant& a = simple_right ? eval_ref(le, f, t1) : (t1 = eval(le, f), t1);
+  const Variant& b = eval_ref(re, f, t2);
+  using ast::Op;
+  auto cmp = [&](auto pred) -> Variant {
+    const Compare c = compare(a, b);
+    if (c == Compare::Null) return Variant::null();
+    return Variant::from_bool(pred(c));
+  };
+  switch (e.binop) {
+    case Op::Add: return op_add(a, b);
+    case Op::Sub: return op_sub(a, b);
+    case Op::Mul: return op_mul(a, b);
+    case Op::Div: return op_div(a, b);
+    case Op::IntDiv: return op_intdiv(a, b);
+    case Op::Mod: return op_mod(a, b);
+    case Op::Pow: return op_pow(a, b);
+    case Op::Concat: return op_concat(a, b, max_string());
+    case Op::And: return op_and(a, b);
+    case Op::Or: return op_or(a, b);
+    case Op::Xor: return op_xor(a, b);
+    case Op::Eqv: return op_eqv(a, b);
+    case Op::Imp: return op_imp(a, b);
+    case Op::Eq: return cmp([](Compare c) { return c == Compare::Equal; });
+    case Op::Ne: return cmp([](Compare c) { return c != Compare::Equal; });
+    case Op::Lt: return cmp([](Compare c) { return c == Compare::Less; });
+    case Op::Le: return cmp([](Compare c) { return c != Compare::Greater; });
+    case Op::Gt: return cmp([](Compare c) { return c == Compare::Greater; });
+    case Op::Ge: return cmp([](Compare c) { return c != Compare::Less; });
+    case Op::Is: return Variant::from_bool(is_same_object(a, b));
+    default: fail(err::kTypeMismatch);
+  }
+}
+
+Variant Engine::eval_new(const Expr& e) {
+  if (e.slot < 0) {
+    const std::string f = fold_name(e.name);
+    if (f == "regexp") return Variant::from_dispatch(make_regexp());
+    const auto it = g_.names.find(f);
+    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Class) fail_named(506, e.name);
+    const_cast<Expr&>(e).slot = it->second.index;
+  }
+  const code::ClassInfo* cls = g_.classes[static_cast<std::size_t>(e.slot)].get();
+  ComPtr<Instance> inst = Instance::create(this, cls);
+  live_.insert(inst.get());
+  if (cls->initialize) {
+    std::vector<Variant> none;
+    call_procedure(*cls->initialize, none, inst.get());
+  }
+  return Variant::from_dispatch(ComPtr<IDispatch>(inst));
+}
+
+std::vector<std::int32_t> Engine::indices(std::span<const ExprPtr> args, Frame& f) {
+  std::vector<std::int32_t> idx;
+  idx.reserve(args.size());
+  for (const auto& a : args) {
+    if (!a) fail(err::kSubscriptOutOfRange);
+    Variant tmp;
+    const Variant& v = eval_ref(*a, f, tmp);
+    if (v.type() == VarType::I2) idx.push_back(v.as_i2());
+    else if (v.type() == VarType::I4) idx.push_back(v.as_i4());
+    else idx.push_back(to_i4(scalar(v)));
+  }
+  return idx;
+}
+
+Variant Engine::index_array(const Variant& array, std::span<const ExprPtr> args, Frame& f) {
+  const std::shared_ptr<SafeArray> keep = array.array_ptr();
+  const std::vector<std::int32_t> idx = indices(args, f);
+  if (idx.size() != keep->dimensions()) fail(err::kSubscriptOutOfRange);
+  try {
+    return keep->at(idx);
+  } catch (const VariantError&) {
+    fail(err::kSubscriptOutOfRange);
+  }
+}
+
+Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args, Frame& f, const Expr& site) {
+  if (callee.is_array()) {
+    if (args.empty()) return callee;
+    return index_array(callee, args, f);
+  }
+  if (callee.type() == VarType::Dispatch && callee.as_dispatch()) {
+    if (args.empty()) return callee;
+    const ComPtr<IDispatch> d = callee.as_dispatch();
+    if (Instance* inst = our_instance(d.get(), this)) {
+      const std::int32_t m = inst->cls()->default_member;
+      if (m < 0) fail(err::kNoSuchMember);
+      const code::ClassMember& cm = inst->cls()->members[static_cast<std::size_t>(m)];
+      const code::Procedure* p = cm.method ? cm.method : cm.get;
+      if (!p) fail(err::kNoSuchMember);
+      return call_script(*p, args, f, inst);
+    }
+    std::vector<Variant> vals = external_args(args, f);
+    return invoke_external(d.get(), DISPID_VALUE, kMethod, vals, is_added_object(d.get()));
+  }
+  if (args.empty()) return callee;
+  fail_named(err::kTypeMismatch, site.name.empty() ? std::string_view("") : std::string_view(site.name));
+}
+
+Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
+  const Expr& t = *e.target;
+  const std::span<const ExprPtr> args = e.args;
+  switch (t.op) {
+    case ExprOp::Late:
+      resolve_late(const_cast<Expr&>(t));
+      return eval_call(e, f, want_value);
+    case ExprOp::Proc: return call_script(*g_.procedures[static_cast<std::size_t>(t.slot)], args, f, nullptr);
+    case ExprOp::Method: {
+      const code::ClassMember& m = f.me->cls()->members[static_cast<std::size_t>(t.slot)];
+      const code::Procedure* p = m.method ? m.method : m.get;
+      if (!p) fail_named(err::kNoSuchMember, t.name);
+      if (p->param_count() == 0 && !args.empty()) return value_call(call_script(*p, {}, f, f.me), args, f, t);
+      return call_script(*p, args, f, f.me);
+    }
+    case ExprOp::Builtin: return call_builtin(*t.builtin, args, f);
+    case ExprOp::Intrinsic: return eval_intrinsic(t, f, args);
+    case ExprOp::ObjectMember: {
+      std::vector<Variant> vals = external_args(args, f);
+      return invoke_external(g_.objects[static_cast<std::size_t>(t.slot)].object.get(), t.dispid,
+                             args.empty() && !want_value ? kMethod : (args.empty() ? kGet : kMethod), vals, true);
+    }
+    case ExprOp::Member: return member_get(t, args, f, true);
+    case ExprOp::Local:
+    case ExprOp::Global:
+    case ExprOp::Field: {
+      const Variant* v = variable(t, f);
+      if (v->is_array() && !args.empty()) return index_array(*v, args, f);
+      const Variant callee = *v;
+      return value_call(callee, args, f, t);
+    }
+    default: {
+      const Variant callee = eval(t, f);
+      return value_call(callee, args, f, t);
+    }
+  }
+}
+
+Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& f, bool) {
+  if (m.target->op == ExprOp::ErrObject) {
+    auto& site = const_cast<Expr&>(m);
+    if (site.cached_member < 0) {
+      DispId id;
+      if (failed(err_object_->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, "Err." + m.name);
+      site.cached_member = id;
+    }
+    std::vector<Variant> vals;
+    for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
+    return invoke_external(err_object_.get(), site.cached_member, kMethod, vals, false);
+  }
+  Variant tmp;
+  const Variant& objv = eval_ref(*m.target, f, tmp);
+  if (!objv.is_object()) fail_named(err::kObjectRequired, m.target->name.empty() ? m.name : m.target->name);
+  if (objv.type() != VarType::Dispatch) fail_named(err::kNoSuchMember, m.name);
+  if (!objv.as_dispatch()) fail(91);
+  const ComPtr<IDispatch> d = objv.as_dispatch();
+  auto& site = const_cast<Expr&>(m);
+  if (Instance* inst = our_instance(d.get(), this)) {
+    std::int32_t member;
+    if (site.cached_class == inst->cls()) {
+      member = site.cached_member;
+    } else {
+      const code::ClassMember* cm = inst->cls()->find(fold_name(m.name));
+      if (!cm) fail_named(err::kNoSuchMember, m.name);
+      member = static_cast<std::int32_t>(cm - inst->cls()->members.data());
+      site.cached_class = inst->cls();
+      site.cached_member = member;
+    }
+    const code::ClassMember& cm = inst->cls()->members[static_cast<std::size_t>(member)];
+    if (!cm.is_public && !(f.me && f.me->cls() == inst->cls())) fail_named(err::kNoSuchMember, m.name);
+    if (cm.field >= 0) {
+      const Variant v = inst->fields()[static_cast<std::size_t>(cm.field)];
+      return value_call(v, args, f, m);
+    }
+    const code::Procedure* p = cm.method ? cm.method : cm.get;
+    if (!p) fail_named(err::kNoSuchMember, m.name);
+    if (p->param_count() == 0 && !args.empty()) {
+      // o.Items(0) where Items takes no arguments indexes what Items answers.
+      const Variant v = call_script(*p, {}, f, inst);
+      return value_call(v, args, f, m);
+    }
+    return call_script(*p, args, f, inst);
+  }
+  const bool added = site.cached_object == d.get() || is_added_object(d.get());
+  DispId id;
+  if (added && site.cached_object == d.get()) {
+    id = site.cached_dispid;
+  } else {
+    if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+    if (added) {
+      site.cached_object = d.get();
+      site.cached_dispid = id;
+    }
+  }
+  std::vector<Variant> vals = external_args(args, f);
+  if (args.empty()) return invoke_external(d.get(), id, kGet, vals, added);
+  try {
+    return invoke_external(d.get(), id, kMethod, vals, added);
+  } catch (const ScriptError& e) {
+    if (e.number() != err::kWrongArgCount) throw;
+  }
+  // A property without arguments, then its value indexed: m.SubMatches(0).
+  std::vector<Variant> none;
+  const Variant v = invoke_external(d.get(), id, kGet, none, added);
+  if (v.is_array()) return index_array(v, args, f);
+  if (v.type() != VarType::Dispatch || !v.as_dispatch()) fail_named(err::kWrongArgCount, m.name);
+  return invoke_external(v.as_dispatch().get(), DISPID_VALUE, kGet, vals, is_added_object(v.as_dispatch().get()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+
+std::vector<Variant> Engine::external_args(std::span<const ExprPtr> args, Frame& f) {
+  std::vector<Variant> vals;
+  vals.reserve(args.size());
+  for (const auto& a : args) {
+    if (!a) {
+      vals.push_back(Variant::missing());
+      continue;
+    }
+    // A variable goes by reference, so the callee can write to it.
+    if (Variant* v = variable(*a, f)) vals.push_back(Variant::by_ref(v));
+    else vals.push_back(eval(*a, f));
+  }
+  return vals;
+}
+
+Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std::span<Variant> args, bool added) {
+  Variant result;
+  clear_error_info();
+  const auto t0 = added ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  HRESULT hr = disp->invoke(id, kind, args, &result);
+  if (hr == DISP_E_MEMBERNOTFOUND && (kind == kGet || kind == kMethod)) {
+    // Properties and methods without arguments answer either way in VBScript.
+    clear_error_info();
+    hr = disp->invoke(id, kind == kGet ? kMethod : kGet, args, &result);
+  }
+  if (added) outside_ += std::chrono::steady_clock::now() - t0;
+  if (timed_out_) throw TimeoutError();
+  if (failed(hr)) {
+    const auto info = take_error_info();
+    const int number = error_number_of(hr);
+    std::string description = info ? info->description : std::string();
+    if (description.empty()) description = std::string(error_text(number));
+    throw ScriptError(number, std::move(description), info ? info->source : std::string());
+  }
+  if (result.is_byref()) return result.deref();
+  return result;
+}
+
+Variant Engine::call_builtin(const Builtin& b, std::span<const ExprPtr> args, Frame& f) {
+  if (args.size() < b.min_args || args.size() > b.max_args) fail_named(err::kWrongArgCount, b.name);
+  std::array<Variant, 8> small;
+  std::vector<Variant> big;
+  Variant* vals = small.data();
+  if (args.size() > small.size()) {
+    big.resize(args.size());
+    vals = big.data();
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!args[i]) vals[i] = Variant::missing();
+    else {
+      Variant tmp;
+      vals[i] = eval_ref(*args[i], f, tmp);
+    }
+  }
+  try {
+    return b.fn(ctx_, std::span<const Variant>(vals, args.size()));
+  } catch (const VariantError& e) {
+    throw_variant_error(e);
+  }
+}
+
+Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr> args, Frame& f, Instance* me) {
+  if (args.size() != proc.param_count()) fail_named(err::kWrongArgCount, proc.name);
+  check_stack();
+  tick();
+  std::vector<Variant> locals(static_cast<std::size_t>(proc.local_count));
+  // Array elements passed by reference are copied in and written back after the call, so a
+  // ReDim inside the callee cannot leave a dangling reference.
+  struct Writeback {
+    Variant* array;
+    std::vector<std::int32_t> idx;
+    std::size_t local;
+  };
+  std::vector<Writeback> writebacks;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Expr* a = args[i].get();
+    if (!a) fail_named(err::kWrongArgCount, proc.name);
+    if (proc.by_val[i]) {
+      locals[i] = eval(*a, f);
+      continue;
+    }
+    if (Variant* v = variable(*a, f)) {
+      locals[i] = Variant::by_ref(v);
+      continue;
+    }
+    if (a->op == ExprOp::Call && !a->args.empty()) {
+      if (Variant* arr = variable(*a->target, f); arr && arr->is_array()) {
+        std::vector<std::int32_t> idx = indices(a->args, f);
+        locals[i] = index_array(*arr, a->args, f);
+        writebacks.push_back({arr, std::move(idx), i});
+        continue;
+      }
+    }
+    locals[i] = eval(*a, f);
+  }
+  Frame nf{locals.data(), me, &proc, false};
+  ComPtr<Instance> keep(me);
+  ++depth_;
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{depth_};
+  exec_block(proc.body, nf);
+  for (Writeback& w : writebacks) {
+    if (!w.array->is_array()) continue;
+    try {
+      store(w.array->as_array_mut().at(w.idx), std::move(locals[w.local]));
+    } catch (const VariantError&) {
+    }
+  }
+  if (proc.result_slot >= 0) return std::move(locals[static_cast<std::size_t>(proc.result_slot)]);
+  return {};
+}
+
+Variant Engine::call_procedure(const code::Procedure& proc, std::span<Variant> args, Instance* me) {
+  if (args.size() != proc.param_count()) fail_named(err::kWrongArgCount, proc.name);
+  check_stack();
+  tick();
+  std::vector<Variant> locals(static_cast<std::size_t>(proc.local_count));
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].deref().is_missing()) fail_named(err::kWrongArgCount, proc.name);
+    if (!proc.by_val[i] && args[i].is_byref()) locals[i] = Variant::by_ref(&args[i].deref());
+    else if (!proc.by_val[i]) locals[i] = Variant::by_ref(&args[i]);
+    else locals[i] = args[i].deref();
+  }
+  Frame nf{locals.data(), me, &proc, false};
+  ComPtr<Instance> keep(me);
+  ++depth_;
+  struct Depth {
+    int& d;
+    ~Depth() { --d; }
+  } depth{depth_};
+  exec_block(proc.body, nf);
+  if (proc.result_slot >= 0) return std::move(locals[static_cast<std::size_t>(proc.result_slot)]);
+  return {};
+}
+
+Variant Engine::invoke_member(Instance& inst, std::int32_t member, InvokeKind kind, std::span<Variant> args) {
+  const code::ClassMember& m = inst.cls()->members[static_cast<std::size_t>(member)];
+  const bool put = kind == InvokeKind::PropertyPut || kind == InvokeKind::PropertyPutRef;
+  if (m.field >= 0) {
+    Variant& field = inst.fields()[static_cast<std::size_t>(m.field)];
+    if (put) {
+      if (args.empty()) fail(err::kWrongArgCount);
+      Variant value = args.back().deref();
+      if (kind == InvokeKind::PropertyPut) value = let_value(std::move(value));
+      if (args.size() == 1) {
+        store(field, std::move(value));
+        return {};
+      }
+      if (!field.is_array()) fail(err::kTypeMismatch);
+      std::vector<std::int32_t> idx;
+      for (std::size_t i = 0; i + 1 < args.size(); ++i) idx.push_back(to_i4(args[i].deref()));
+      try {
+        store(field.as_array_mut().at(idx), std::move(value));
+      } catch (const VariantError&) {
+        fail(err::kSubscriptOutOfRange);
+      }
+      return {};
+    }
+    if (args.empty()) return field;
+    if (!field.is_array()) fail(err::kTypeMismatch);
+    std::vector<std::int32_t> idx;
+    for (const Variant& a : args) idx.push_back(to_i4(a.deref()));
+    try {
+      return field.as_array().at(idx);
+    } catch (const VariantError&) {
+      fail(err::kSubscriptOutOfRange);
+    }
+  }
+  if (put) {
+    const code::Procedure* p = kind == InvokeKind::PropertyPutRef ? (m.set ? m.set : m.let) : (m.let ? m.let : m.set);
+    if (!p) fail_named(err::kNoSuchMember, m.name);
+    if (p == m.let && args.size() && args.back().deref().is_object()) {
+      Variant v = let_value(args.back().deref());
+      args.back() = std::move(v);
+    }
+    return call_procedure(*p, args, &inst);
+  }
+  const code::Procedure* p = m.method ? m.method : m.get;
+  if (!p) fail_named(err::kNoSuchMember, m.name);
+  return call_procedure(*p, args, &inst);
+}
+
+void Engine::run_terminate(Instance& inst) {
+  // Class_Terminate runs while a reference goes away, possibly during unwinding: its errors end
+  // it silently, as a failing Class_Terminate does in VBScript.
+  try {
+    std::vector<Variant> none;
+    const bool saved_located = located_;
+    call_procedure(*inst.cls()->terminate, none, &inst);
+    located_ = saved_located;
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine's own functions
+
+Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr> args) {
+  using code::Intrinsic;
+  auto value = [&](std::size_t i) -> Variant {
+    if (i >= args.size() || !args[i]) return Variant::missing();
+    return eval(*args[i], f);
+  };
+  auto text = [&](std::size_t i) -> std::string {
+    const Variant v = value(i);
+    if (v.is_missing() || v.is_null()) return {};
+    return to_string(scalar(v));
+  };
+  auto need = [&](std::size_t lo, std::size_t hi, std::string_view name) {
+    if (args.size() < lo || args.size() > hi) fail_named(err::kWrongArgCount, name);
+  };
+  switch (e.intrinsic) {
+    case Intrinsic::Eval:
+    case Intrinsic::Execute:
+    case Intrinsic::ExecuteGlobal: {
+      need(1, 1, e.name);
+      const auto source = std::make_shared<const std::string>(text(0));
+      check_stack();
+      CompileScope scope;
+      scope.source = source;
+      if (e.intrinsic != Intrinsic::ExecuteGlobal) {
+        scope.procedure = f.proc && f.locals ? f.proc : nullptr;
+        scope.owner = f.me ? f.me->cls() : nullptr;
+      }
+      if (e.intrinsic == Intrinsic::Eval) {
+        auto tree = parse_expression(*source);
+        auto code = compile_expression(g_, *tree, scope);
+        return eval(*code, f);
+      }
+      ast::Program prog = parse_program(*source);
+      g_.units.push_back(compile_program(g_, prog, scope));
+      code::Unit& unit = *g_.units.back();
+      ++depth_;
+      struct Depth {
+        int& d;
+        ~Depth() { --d; }
+      } depth{depth_};
+      if (e.intrinsic == Intrinsic::ExecuteGlobal || !scope.procedure) {
+        std::vector<Variant> locals(static_cast<std::size_t>(unit.main->local_count));
+        Frame nf{locals.data(), nullptr, unit.main.get(), false};
+        exec_block(unit.main->body, nf);
+      } else {
+        Frame nf{f.locals, f.me, unit.main.get(), false};
+        exec_block(unit.main->body, nf);
+      }
+      return {};
+    }
+    case Intrinsic::GetRef: {
+      need(1, 1, e.name);
+      const std::string name = fold_name(text(0));
+      const auto it = g_.names.find(name);
+      if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Procedure) fail(err::kInvalidProcedureCall);
+      return Variant::from_dispatch(ComPtr<IDispatch>(
+          new FunctionRef(token_, g_.procedures[static_cast<std::size_t>(it->second.index)].get())));
+    }
+    case Intrinsic::CreateObject: {
+      need(1, 2, e.name);
+      const std::string name = text(0);
+      const std::string folded = fold_name(name);
+      // Only the objects that are safe for scripting and built in can be made, with or without
+      // the safe subset: this host has no registry of other scriptable classes.
+      if (folded == "vbscript.regexp") return Variant::from_dispatch(make_regexp());
+      if (folded == "scripting.dictionary") return Variant::from_dispatch(make_dictionary());
+      fail_named(429, name);
+    }
+    case Intrinsic::GetObject:
+      fail_named(429, args.empty() ? std::string() : text(0));
+    case Intrinsic::MsgBox: {
+      need(1, 5, e.name);
+      if (!allow_ui_ || !ui_.message_box) fail_named(70, "MsgBox");
+      const std::string prompt = text(0);
+      const Variant b = value(1);
+      const int buttons = b.is_missing() ? 0 : to_i4(scalar(b));
+      const std::string title = args.size() > 2 ? text(2) : std::string("VBScript");
+      const auto t0 = std::chrono::steady_clock::now();
+      const int r = ui_.message_box(prompt, buttons, title);
+      outside_ += std::chrono::steady_clock::now() - t0;
+      return Variant::from_i2(static_cast<std::int16_t>(r));
+    }
+    case Intrinsic::InputBox: {
+      need(1, 7, e.name);
+      if (!allow_ui_ || !ui_.input_box) fail_named(70, "InputBox");
+      const std::string prompt = text(0);
+      const std::string title = args.size() > 1 ? text(1) : std::string("VBScript");
+      const std::string def = args.size() > 2 ? text(2) : std::string();
+      const auto t0 = std::chrono::steady_clock::now();
+      const auto r = ui_.input_box(prompt, title, def);
+      outside_ += std::chrono::steady_clock::now() - t0;
+      if (!r) return {};
+      return Variant::from_string(*r);
+    }
+  }
+  return {};
+}
+
+}  // namespace script

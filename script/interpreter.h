@@ -1,0 +1,185 @@
+// The run loop: executes compiled code against one engine's globals.
+#pragma once
+
+#include "script/builtins/builtins.h"
+#include "script/code.h"
+#include "script/errors.h"
+#include "script/globals.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace script {
+
+class Instance;
+
+// The script ran longer than its time-out. Not a ScriptError: On Error Resume Next cannot catch it.
+class TimeoutError : public std::exception {
+ public:
+  const char* what() const noexcept override { return "time-out"; }
+};
+
+// A failure that leaves the engine: the error and where it happened in the added code.
+struct Failure {
+  int number = 0;
+  std::string description;
+  std::string source;
+  std::string text;  // the source line
+  int line = 0;      // 1-based
+  int column = 0;    // 1-based
+};
+
+// What leaves the engine's public calls: the failure, also kept as last_failure().
+class ScriptFailure : public std::exception {
+ public:
+  explicit ScriptFailure(Failure f) : failure_(std::move(f)) {}
+  [[nodiscard]] const Failure& failure() const { return failure_; }
+  const char* what() const noexcept override { return failure_.description.c_str(); }
+
+ private:
+  Failure failure_;
+};
+
+struct Frame {
+  Variant* locals = nullptr;
+  Instance* me = nullptr;
+  const code::Procedure* proc = nullptr;
+  bool resume_next = false;
+};
+
+// What the host lets a script show. Unset handlers make MsgBox and InputBox fail.
+struct UiHandlers {
+  // prompt, buttons, title -> the button chosen (vbOK 1 ...)
+  std::function<int(const std::string&, int, const std::string&)> message_box;
+  // prompt, title, default -> the text entered, or nothing when cancelled
+  std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> input_box;
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Limits and host settings.
+  void set_timeout(std::chrono::milliseconds t) { timeout_ = t; }  // zero or less: none
+  void set_allow_ui(bool v) { allow_ui_ = v; }
+  void set_safe_subset(bool v) { safe_subset_ = v; }
+  void set_ui(UiHandlers ui) { ui_ = std::move(ui); }
+  void set_max_call_depth(int depth) { max_depth_ = depth; }
+  BuiltinContext& builtin_context() { return ctx_; }
+
+  void add_object(const std::string& name, platform::com::ComPtr<platform::com::IDispatch> object,
+                  bool global_members);
+  // Compiles `source` into the globals and runs its top-level statements.
+  void add_code(std::string_view source);
+  // Runs statements at global level (ExecuteStatement).
+  void execute_statement(std::string_view source);
+  // Evaluates an expression at global level.
+  [[nodiscard]] Variant eval(std::string_view expression);
+  // Drops all code, variables and objects.
+  void reset();
+
+  // The failure behind the last exception that left add_code, execute_statement or eval.
+  [[nodiscard]] const Failure& last_failure() const { return failure_; }
+
+  // Used by the script's objects.
+  Variant call_procedure(const code::Procedure& proc, std::span<Variant> args, Instance* me);
+  Variant invoke_member(Instance& inst, std::int32_t member, platform::com::InvokeKind kind,
+                        std::span<Variant> args);
+  void run_terminate(Instance& inst);
+  void forget(Instance* inst) { live_.erase(inst); }
+  bool shutting_down() const { return shutting_down_; }
+  bool timed_out() const { return timed_out_; }
+  struct ErrState {
+    int number = 0;
+    std::string description;
+    std::string source;
+    std::string help_file;
+    int help_context = 0;
+  };
+  ErrState& err() { return err_; }
+  void raise_error(int number, std::string source, std::string description);
+
+ private:
+  enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
+
+  template <class F>
+  void run_outermost(F&& body, const std::shared_ptr<const std::string>& source);
+  void run_unit(code::Unit& unit, Frame* frame);
+
+  Flow exec_block(const code::Block& block, Frame& f);
+  Flow exec(const code::Stmt& s, Frame& f);
+  Flow exec_inner(const code::Stmt& s, Frame& f);
+  Flow exec_for(const code::Stmt& s, Frame& f);
+  Flow exec_for_each(const code::Stmt& s, Frame& f);
+  Flow exec_do(const code::Stmt& s, Frame& f);
+  void exec_redim(const code::Stmt& s, Frame& f);
+  void exec_dim(const code::Stmt& s, Frame& f);
+  void caught(const ScriptError& e);
+
+  Variant eval(const code::Expr& e, Frame& f);
+  const Variant& eval_ref(const code::Expr& e, Frame& f, Variant& tmp);
+  Variant eval_binary(const code::Expr& e, Frame& f);
+  Variant eval_call(const code::Expr& e, Frame& f, bool want_value);
+  Variant eval_intrinsic(const code::Expr& e, Frame& f, std::span<const code::ExprPtr> args);
+  Variant eval_new(const code::Expr& e);
+  Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site);
+  Variant member_get(const code::Expr& member, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
+  Variant err_member(const std::string& name, std::span<Variant> args, bool put, const Variant* value);
+  void assign(const code::Expr& target, Variant value, bool is_set, Frame& f);
+  Variant* variable(const code::Expr& e, Frame& f);  // null when `e` is not a variable
+  void resolve_late(code::Expr& e);
+
+  Variant call_script(const code::Procedure& proc, std::span<const code::ExprPtr> args, Frame& f, Instance* me);
+  Variant invoke_external(platform::com::IDispatch* disp, platform::com::DispId id,
+                          platform::com::InvokeKind kind, std::span<Variant> args, bool added);
+  std::vector<Variant> external_args(std::span<const code::ExprPtr> args, Frame& f);
+  Variant call_builtin(const Builtin& b, std::span<const code::ExprPtr> args, Frame& f);
+  Variant index_array(const Variant& array, std::span<const code::ExprPtr> args, Frame& f);
+  std::vector<std::int32_t> indices(std::span<const code::ExprPtr> args, Frame& f);
+  bool is_added_object(platform::com::IDispatch* d) const;
+  Variant let_value(Variant v);
+  void renew_token();
+
+  void tick() {
+    if (--ticks_ <= 0) check_time();
+  }
+  void check_time();
+  void check_stack();
+  [[nodiscard]] std::size_t max_string() const { return ctx_.max_string_length; }
+
+  Globals g_;
+  BuiltinContext ctx_;
+  ErrState err_;
+  Failure failure_;
+  UiHandlers ui_;
+  std::unordered_set<Instance*> live_;
+  platform::com::ComPtr<platform::com::IDispatch> err_object_;
+  std::shared_ptr<Engine*> token_;  // handed to objects that outlive a reset
+  std::chrono::milliseconds timeout_{0};
+  bool allow_ui_ = false;
+  bool safe_subset_ = false;
+  bool shutting_down_ = false;
+  bool timed_out_ = false;
+  int max_depth_ = 2000;
+  int depth_ = 0;
+  int running_ = 0;
+  int ticks_ = 1;
+  bool located_ = false;
+  const code::Stmt* error_stmt_ = nullptr;
+  const code::Procedure* error_proc_ = nullptr;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::duration outside_{};  // time spent inside added objects
+  const char* stack_base_ = nullptr;
+  std::size_t stack_budget_ = 0;
+  const code::Procedure* current_proc_ = nullptr;
+};
+
+}  // namespace script

@@ -1,0 +1,47 @@
+// VBScript's operators on Variants: arithmetic with Integer -> Long -> Double widening, Empty and
+// Null rules, numbers in strings, comparisons and the logical operators on bits.
+#pragma once
+
+#include "platform/com/variant.h"
+
+namespace script {
+
+using platform::com::Variant;
+using platform::com::VarType;
+
+// The VBScript error number for a failed HRESULT (13 for DISP_E_TYPEMISMATCH ...); the HRESULT
+// itself as a signed number when it has none.
+[[nodiscard]] int error_number_of(platform::com::HRESULT hr);
+// Runs a coercion and turns its VariantError into the matching ScriptError.
+[[noreturn]] void throw_variant_error(const platform::com::VariantError& e);
+
+[[nodiscard]] Variant op_add(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_sub(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_mul(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_div(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_intdiv(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_mod(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_pow(const Variant& a, const Variant& b);
+// `max_length` bounds the result (error 7 beyond it).
+[[nodiscard]] Variant op_concat(const Variant& a, const Variant& b, std::size_t max_length);
+[[nodiscard]] Variant op_neg(const Variant& a);
+[[nodiscard]] Variant op_not(const Variant& a);
+[[nodiscard]] Variant op_and(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_or(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_xor(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_eqv(const Variant& a, const Variant& b);
+[[nodiscard]] Variant op_imp(const Variant& a, const Variant& b);
+
+enum class Compare { Less, Equal, Greater, Null };
+// Compares as VBScript's comparison operators do; `text_compare` ignores letter case.
+[[nodiscard]] Compare compare(const Variant& a, const Variant& b, bool text_compare = false);
+// "a Is b": both must be objects (error 424 otherwise).
+[[nodiscard]] bool is_same_object(const Variant& a, const Variant& b);
+
+// The truth of a condition (If, While, Until): Null and Empty are false.
+[[nodiscard]] bool is_true(const Variant& v);
+
+// An object's value through its default member; other values unchanged. Throws ScriptError.
+[[nodiscard]] Variant scalar(const Variant& v);
+
+}  // namespace script

@@ -1,0 +1,896 @@
+#include "script/parser.h"
+
+#include "platform/text.h"
+
+#include <utility>
+
+namespace script {
+namespace {
+
+using namespace ast;
+
+// Deep nesting ends the parse with an error instead of exhausting the stack.
+constexpr int kMaxNesting = 200;
+
+class Parser {
+ public:
+  explicit Parser(std::vector<Token> tokens) : toks_(std::move(tokens)) {}
+
+  Program program() {
+    Program prog;
+    skip_separators();
+    // Option Explicit must come before every other statement.
+    if (is(Kw::Option)) {
+      next();
+      expect_kw(Kw::Explicit, 1002);
+      prog.option_explicit = true;
+      end_of_statement();
+    }
+    prog.body = block(Context::Global);
+    if (cur().type != Tok::End) fail(1024);
+    return prog;
+  }
+
+  ExprPtr expression_only() {
+    skip_newlines();
+    auto e = expr();
+    skip_newlines();
+    if (cur().type != Tok::End) fail(1025);
+    return e;
+  }
+
+ private:
+  enum class Context { Global, Procedure, Class };
+
+  struct Depth {
+    explicit Depth(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxNesting) throw SyntaxError(err::kOutOfStackSpace, p.cur().line, p.cur().column);
+    }
+    ~Depth() { --p_.depth_; }
+    Parser& p_;
+  };
+
+  const Token& cur() const { return toks_[pos_]; }
+  const Token& peek(std::size_t n = 1) const {
+    return toks_[std::min(pos_ + n, toks_.size() - 1)];
+  }
+  void next() { if (pos_ + 1 < toks_.size()) ++pos_; }
+  bool is(Tok t) const { return cur().type == t; }
+  bool is(Kw k) const { return cur().type == Tok::Ident && cur().kw == k; }
+  bool accept(Tok t) { if (is(t)) { next(); return true; } return false; }
+  bool accept(Kw k) { if (is(k)) { next(); return true; } return false; }
+  [[noreturn]] void fail(int number) const { throw SyntaxError(number, cur().line, cur().column); }
+  void expect(Tok t, int number) { if (!accept(t)) fail(number); }
+  void expect_kw(Kw k, int number) { if (!accept(k)) fail(number); }
+
+  bool at_statement_end() const {
+    const Tok t = cur().type;
+    return t == Tok::Newline || t == Tok::Colon || t == Tok::End || (t == Tok::Ident && cur().kw == Kw::Else && single_if_ > 0);
+  }
+  void end_of_statement() {
+    if (!at_statement_end()) fail(1025);
+  }
+  void skip_separators() { while (is(Tok::Newline) || is(Tok::Colon)) next(); }
+  void skip_newlines() { while (is(Tok::Newline)) next(); }
+
+  std::string identifier() {
+    if (!is(Tok::Ident) || is_reserved(cur().kw)) fail(1010);
+    std::string n = cur().text;
+    next();
+    return n;
+  }
+  // After "." every word names a member, keywords included.
+  std::string member_name() {
+    if (!is(Tok::Ident)) fail(1010);
+    std::string n = cur().text;
+    next();
+    return n;
+  }
+
+  ExprPtr make(ExprKind k, const Token& at) {
+    auto e = std::make_unique<Expr>();
+    e->kind = k;
+    e->line = at.line;
+    e->column = at.column;
+    return e;
+  }
+  std::unique_ptr<Stmt> make_stmt(StmtKind k, const Token& at) {
+    auto s = std::make_unique<Stmt>();
+    s->kind = k;
+    s->line = at.line;
+    s->column = at.column;
+    return s;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Blocks and statements
+
+  bool block_ends() const {
+    if (is(Tok::End)) return true;
+    if (!is(Tok::Ident)) return false;
+    switch (cur().kw) {
+      case Kw::End: case Kw::Next: case Kw::Loop: case Kw::Wend: case Kw::Else: case Kw::ElseIf:
+      case Kw::Case:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  Block block(Context ctx) {
+    Depth d(*this);
+    Block out;
+    for (;;) {
+      skip_separators();
+      if (block_ends()) break;
+      if (auto s = statement(ctx)) out.push_back(std::move(s));
+      if (!is(Tok::End)) {
+        if (!at_statement_end()) fail(1025);
+      }
+    }
+    return out;
+  }
+
+  // Statements on one line after "Then" or "Else" of a single-line If.
+  Block inline_block(Context ctx) {
+    Block out;
+    for (;;) {
+      while (accept(Tok::Colon)) {}
+      if (is(Tok::Newline) || is(Tok::End) || is(Kw::Else)) break;
+      if (is(Kw::End) && peek().kw == Kw::If) break;
+      if (auto s = statement(ctx)) out.push_back(std::move(s));
+      if (!at_statement_end()) fail(1025);
+    }
+    return out;
+  }
+
+  std::unique_ptr<Stmt> statement(Context ctx) {
+    Depth d(*this);
+    const Token& t = cur();
+    if (t.type != Tok::Ident && t.type != Tok::Dot) fail(1024);
+    if (t.type == Tok::Ident) {
+      switch (t.kw) {
+        case Kw::Dim: next(); return dim(t, true, ctx);
+        case Kw::Private:
+        case Kw::Public: return visibility(ctx);
+        case Kw::Const: next(); return constant(t, true);
+        case Kw::ReDim: next(); return redim(t);
+        case Kw::Erase: {
+          next();
+          auto s = make_stmt(StmtKind::Erase, t);
+          s->exprs.push_back(postfix(false));
+          return s;
+        }
+        case Kw::If: return if_statement(ctx);
+        case Kw::Select: return select(ctx);
+        case Kw::For: return for_statement(ctx);
+        case Kw::Do: return do_loop(ctx);
+        case Kw::While: {
+          next();
+          auto s = make_stmt(StmtKind::While, t);
+          s->exprs.push_back(expr());
+          s->blocks.push_back(block(ctx));
+          expect_kw(Kw::Wend, 1018);
+          return s;
+        }
+        case Kw::With: {
+          next();
+          auto s = make_stmt(StmtKind::With, t);
+          s->exprs.push_back(expr());
+          s->blocks.push_back(block(ctx));
+          expect_kw(Kw::End, 1014);
+          expect_kw(Kw::With, 1029);
+          return s;
+        }
+        case Kw::Exit: return exit_statement(t);
+        case Kw::On: {
+          next();
+          expect_kw(Kw::Error, 1002);
+          if (accept(Kw::Resume)) {
+            expect_kw(Kw::Next, 1002);
+            return make_stmt(StmtKind::OnErrorResume, t);
+          }
+          expect_kw(Kw::GoTo, 1002);
+          if (!is(Tok::Integer) || cur().int_value != 0) fail(1026);
+          next();
+          return make_stmt(StmtKind::OnErrorGoto0, t);
+        }
+        case Kw::Option: fail(1042);
+        case Kw::Sub:
+        case Kw::Function:
+        case Kw::Property:
+          if (ctx == Context::Procedure) fail(1024);
+          return procedure(ctx, true, false);
+        case Kw::Class: {
+          if (ctx != Context::Global) fail(1024);
+          return class_decl();
+        }
+        case Kw::Set:
+        case Kw::Let: {
+          const bool set = t.kw == Kw::Set;
+          next();
+          auto s = make_stmt(StmtKind::Assign, t);
+          s->is_set = set;
+          s->exprs.push_back(postfix(false));
+          expect(Tok::Eq, 1011);
+          s->exprs.push_back(expr());
+          return s;
+        }
+        case Kw::Call: {
+          next();
+          auto s = make_stmt(StmtKind::Call, t);
+          auto target = postfix(false);
+          if (target->kind != ExprKind::Call) target = wrap_call(std::move(target));
+          s->exprs.push_back(std::move(target));
+          return s;
+        }
+        case Kw::Stop: next(); return make_stmt(StmtKind::Nop, t);
+        default:
+          if (is_reserved(t.kw) && t.kw != Kw::Me) fail(1024);
+      }
+    }
+    return assignment_or_call();
+  }
+
+  ExprPtr wrap_call(ExprPtr target) {
+    auto c = make(ExprKind::Call, *&toks_[pos_]);
+    c->line = target->line;
+    c->column = target->column;
+    c->children.push_back(std::move(target));
+    return c;
+  }
+
+  std::unique_ptr<Stmt> assignment_or_call() {
+    const Token& t = cur();
+    auto target = postfix(true);
+    if (accept(Tok::Eq)) {
+      auto s = make_stmt(StmtKind::Assign, t);
+      s->exprs.push_back(std::move(target));
+      s->exprs.push_back(expr());
+      return s;
+    }
+    auto s = make_stmt(StmtKind::Call, t);
+    if (at_statement_end()) {
+      if (target->kind == ExprKind::Call) {
+        // "f(x)" as a statement passes x by value, as the parentheses make it an expression.
+        if (target->children.size() == 2 && target->children[1]) {
+          auto inner = std::move(target->children[1]);
+          auto paren = make(ExprKind::Paren, t);
+          paren->line = inner->line;
+          paren->column = inner->column;
+          paren->children.push_back(std::move(inner));
+          target->children[1] = std::move(paren);
+        }
+      } else {
+        target = wrap_call(std::move(target));
+      }
+      s->exprs.push_back(std::move(target));
+      return s;
+    }
+    // A call without parentheses: "f a, b".
+    auto call = wrap_call(std::move(target));
+    for (;;) {
+      if (is(Tok::Comma)) {
+        call->children.push_back(nullptr);
+      } else {
+        call->children.push_back(expr());
+      }
+      if (!accept(Tok::Comma)) break;
+      if (at_statement_end()) call->children.push_back(nullptr);
+    }
+    s->exprs.push_back(std::move(call));
+    return s;
+  }
+
+  std::unique_ptr<Stmt> visibility(Context ctx) {
+    const Token& t = cur();
+    const bool pub = t.kw == Kw::Public;
+    next();
+    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) return procedure(ctx, pub, false);
+    if (is(Kw::Default)) {
+      next();
+      if (!pub) fail(1057);
+      if (ctx != Context::Class) fail(1048);
+      return procedure(ctx, pub, true);
+    }
+    if (ctx == Context::Procedure) fail(1024);
+    if (accept(Kw::Const)) return constant(t, pub);
+    return dim(t, pub, ctx);
+  }
+
+  std::unique_ptr<Stmt> dim(const Token& at, bool pub, Context) {
+    auto s = make_stmt(StmtKind::Dim, at);
+    s->is_public = pub;
+    do {
+      DimVar v;
+      v.line = cur().line;
+      v.column = cur().column;
+      v.name = identifier();
+      if (accept(Tok::LParen)) {
+        v.is_array = true;
+        if (!is(Tok::RParen)) {
+          do {
+            if (!is(Tok::Integer)) fail(1026);
+            auto e = make(ExprKind::Literal, cur());
+            e->value = Variant::from_i4(static_cast<std::int32_t>(cur().int_value));
+            next();
+            v.bounds.push_back(std::move(e));
+          } while (accept(Tok::Comma));
+        }
+        expect(Tok::RParen, 1006);
+      }
+      s->vars.push_back(std::move(v));
+    } while (accept(Tok::Comma));
+    return s;
+  }
+
+  std::unique_ptr<Stmt> constant(const Token& at, bool pub) {
+    auto s = make_stmt(StmtKind::Const, at);
+    s->is_public = pub;
+    do {
+      ConstItem c;
+      c.line = cur().line;
+      c.column = cur().column;
+      c.name = identifier();
+      expect(Tok::Eq, 1011);
+      c.value = expr();
+      s->consts.push_back(std::move(c));
+    } while (accept(Tok::Comma));
+    return s;
+  }
+
+  std::unique_ptr<Stmt> redim(const Token& at) {
+    auto s = make_stmt(StmtKind::ReDim, at);
+    s->preserve = accept(Kw::Preserve);
+    do {
+      ReDimItem item;
+      auto n = make(ExprKind::Name, cur());
+      n->name = identifier();
+      item.target = std::move(n);
+      expect(Tok::LParen, 1005);
+      do item.bounds.push_back(expr());
+      while (accept(Tok::Comma));
+      expect(Tok::RParen, 1006);
+      s->redims.push_back(std::move(item));
+    } while (accept(Tok::Comma));
+    return s;
+  }
+
+  std::unique_ptr<Stmt> if_statement(Context ctx) {
+    const Token& t = cur();
+    next();
+    auto s = make_stmt(StmtKind::If, t);
+    s->exprs.push_back(expr());
+    expect_kw(Kw::Then, 1017);
+    if (!is(Tok::Newline) && !is(Tok::End)) {
+      // Single-line form: If c Then a : b Else c : d
+      ++single_if_;
+      s->blocks.push_back(inline_block(ctx));
+      if (accept(Kw::Else)) {
+        s->has_else = true;
+        s->blocks.push_back(inline_block(ctx));
+      }
+      --single_if_;
+      // Tolerate a closing "End If" on the same line.
+      if (is(Kw::End) && peek().kw == Kw::If) { next(); next(); }
+      return s;
+    }
+    s->blocks.push_back(block(ctx));
+    for (;;) {
+      if (is(Kw::ElseIf)) {
+        next();
+        s->exprs.push_back(expr());
+        expect_kw(Kw::Then, 1017);
+        if (!is(Tok::Newline)) {
+          ++single_if_;
+          s->blocks.push_back(inline_block(ctx));
+          --single_if_;
+          Block rest = block(ctx);
+          for (auto& r : rest) s->blocks.back().push_back(std::move(r));
+        } else {
+          s->blocks.push_back(block(ctx));
+        }
+        continue;
+      }
+      if (is(Kw::Else)) {
+        next();
+        s->has_else = true;
+        s->blocks.push_back(block(ctx));
+      }
+      break;
+    }
+    expect_kw(Kw::End, 1014);
+    expect_kw(Kw::If, 1012);
+    return s;
+  }
+
+  std::unique_ptr<Stmt> select(Context ctx) {
+    const Token& t = cur();
+    next();
+    expect_kw(Kw::Case, 1021);
+    auto s = make_stmt(StmtKind::Select, t);
+    s->exprs.push_back(expr());
+    end_of_statement();
+    skip_separators();
+    while (accept(Kw::Case)) {
+      CaseClause c;
+      if (accept(Kw::Else)) {
+        c.is_else = true;
+      } else {
+        do {
+          CaseValue v;
+          if (accept(Kw::Is)) {
+            v.form = CaseValue::Form::Is;
+            switch (cur().type) {
+              case Tok::Eq: v.op = Op::Eq; break;
+              case Tok::Ne: v.op = Op::Ne; break;
+              case Tok::Lt: v.op = Op::Lt; break;
+              case Tok::Le: v.op = Op::Le; break;
+              case Tok::Gt: v.op = Op::Gt; break;
+              case Tok::Ge: v.op = Op::Ge; break;
+              default: fail(1002);
+            }
+            next();
+            v.a = concat_level();
+          } else {
+            v.a = expr();
+            if (accept(Kw::To)) {
+              v.form = CaseValue::Form::Range;
+              v.b = expr();
+            }
+          }
+          c.values.push_back(std::move(v));
+        } while (accept(Tok::Comma));
+      }
+      c.body = block(ctx);
+      const bool was_else = c.is_else;
+      s->cases.push_back(std::move(c));
+      if (was_else) break;
+    }
+    expect_kw(Kw::End, 1014);
+    expect_kw(Kw::Select, 1022);
+    return s;
+  }
+
+  std::unique_ptr<Stmt> for_statement(Context ctx) {
+    const Token& t = cur();
+    next();
+    if (accept(Kw::Each)) {
+      auto s = make_stmt(StmtKind::ForEach, t);
+      s->name = identifier();
+      expect_kw(Kw::In, 1046);
+      s->exprs.push_back(expr());
+      s->blocks.push_back(block(ctx));
+      expect_kw(Kw::Next, 1020);
+      if (is(Tok::Ident) && !is_reserved(cur().kw)) next();
+      return s;
+    }
+    auto s = make_stmt(StmtKind::For, t);
+    s->name = identifier();
+    expect(Tok::Eq, 1011);
+    s->exprs.push_back(expr());
+    expect_kw(Kw::To, 1013);
+    s->exprs.push_back(expr());
+    if (accept(Kw::Step)) s->exprs.push_back(expr());
+    s->blocks.push_back(block(ctx));
+    expect_kw(Kw::Next, 1020);
+    if (is(Tok::Ident) && !is_reserved(cur().kw)) next();
+    return s;
+  }
+
+  std::unique_ptr<Stmt> do_loop(Context ctx) {
+    const Token& t = cur();
+    next();
+    auto s = make_stmt(StmtKind::DoLoop, t);
+    if (accept(Kw::While)) { s->loop_kind = LoopKind::PreWhile; s->exprs.push_back(expr()); }
+    else if (accept(Kw::Until)) { s->loop_kind = LoopKind::PreUntil; s->exprs.push_back(expr()); }
+    else if (!at_statement_end()) fail(1028);
+    s->blocks.push_back(block(ctx));
+    expect_kw(Kw::Loop, 1019);
+    if (s->loop_kind == LoopKind::None) {
+      if (accept(Kw::While)) { s->loop_kind = LoopKind::PostWhile; s->exprs.push_back(expr()); }
+      else if (accept(Kw::Until)) { s->loop_kind = LoopKind::PostUntil; s->exprs.push_back(expr()); }
+    }
+    return s;
+  }
+
+  std::unique_ptr<Stmt> exit_statement(const Token& t) {
+    next();
+    auto s = make_stmt(StmtKind::Exit, t);
+    if (accept(Kw::Do)) s->exit_kind = ExitKind::Do;
+    else if (accept(Kw::For)) s->exit_kind = ExitKind::For;
+    else if (accept(Kw::Function)) s->exit_kind = ExitKind::Function;
+    else if (accept(Kw::Sub)) s->exit_kind = ExitKind::Sub;
+    else if (accept(Kw::Property)) s->exit_kind = ExitKind::Property;
+    else fail(1039);
+    return s;
+  }
+
+  std::unique_ptr<Stmt> procedure(Context ctx, bool pub, bool is_default) {
+    const Token& t = cur();
+    auto p = std::make_unique<Procedure>();
+    p->is_public = pub;
+    p->is_default = is_default;
+    p->line = t.line;
+    p->column = t.column;
+    Kw end_kw;
+    if (accept(Kw::Sub)) { p->kind = ProcKind::Sub; end_kw = Kw::Sub; }
+    else if (accept(Kw::Function)) { p->kind = ProcKind::Function; end_kw = Kw::Function; }
+    else {
+      expect_kw(Kw::Property, 1050);
+      end_kw = Kw::Property;
+      if (ctx != Context::Class) fail(1048);
+      if (accept(Kw::Get)) p->kind = ProcKind::PropertyGet;
+      else if (accept(Kw::Let)) p->kind = ProcKind::PropertyLet;
+      else if (accept(Kw::Set)) p->kind = ProcKind::PropertySet;
+      else fail(1049);
+    }
+    if (is_default && p->kind != ProcKind::PropertyGet && p->kind != ProcKind::Function &&
+        p->kind != ProcKind::Sub)
+      fail(1058);
+    p->name = identifier();
+    if (accept(Tok::LParen)) {
+      if (!is(Tok::RParen)) {
+        do {
+          Param prm;
+          if (accept(Kw::ByVal)) prm.by_val = true;
+          else accept(Kw::ByRef);
+          prm.name = identifier();
+          if (accept(Tok::LParen)) {
+            expect(Tok::RParen, 1006);
+            prm.is_array = true;
+          }
+          p->params.push_back(std::move(prm));
+        } while (accept(Tok::Comma));
+      }
+      expect(Tok::RParen, 1006);
+    }
+    if ((p->kind == ProcKind::PropertyLet || p->kind == ProcKind::PropertySet) && p->params.empty())
+      fail(1054);
+    if (ctx == Context::Class && p->params.size() &&
+        (platform::iequals(p->name, "Class_Initialize") || platform::iequals(p->name, "Class_Terminate")))
+      fail(1053);
+    end_of_statement();
+    p->body = block(Context::Procedure);
+    expect_kw(Kw::End, 1014);
+    if (!accept(end_kw)) {
+      fail(end_kw == Kw::Sub ? 1016 : end_kw == Kw::Function ? 1015 : 1050);
+    }
+    auto s = make_stmt(StmtKind::ProcDecl, t);
+    s->proc = std::move(p);
+    return s;
+  }
+
+  std::unique_ptr<Stmt> class_decl() {
+    const Token& t = cur();
+    next();
+    auto c = std::make_unique<ClassDecl>();
+    c->line = t.line;
+    c->column = t.column;
+    c->name = identifier();
+    end_of_statement();
+    for (;;) {
+      skip_separators();
+      if (is(Kw::End)) break;
+      if (is(Tok::End)) fail(1014);
+      const Token& m = cur();
+      bool pub = true;
+      bool is_default = false;
+      if (accept(Kw::Private)) pub = false;
+      else if (accept(Kw::Public)) {
+        if (accept(Kw::Default)) is_default = true;
+      } else if (accept(Kw::Dim)) {
+        add_fields(*c, m, true);
+        end_of_statement();
+        continue;
+      }
+      if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
+        auto s = procedure(Context::Class, pub, is_default);
+        c->procs.push_back(std::move(s->proc));
+      } else if (&m != &cur()) {
+        if (is_default) fail(1056);
+        add_fields(*c, m, pub);
+      } else {
+        fail(1024);
+      }
+      end_of_statement();
+    }
+    expect_kw(Kw::End, 1014);
+    expect_kw(Kw::Class, 1047);
+    auto s = make_stmt(StmtKind::ClassDecl, t);
+    s->cls = std::move(c);
+    return s;
+  }
+
+  void add_fields(ClassDecl& c, const Token& at, bool pub) {
+    auto s = dim(at, pub, Context::Class);
+    for (auto& v : s->vars) c.fields.emplace_back(std::move(v), pub);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Expressions, lowest precedence first
+
+  ExprPtr binary(Op op, ExprPtr l, ExprPtr r, const Token& at) {
+    auto e = make(ExprKind::Binary, at);
+    e->op = op;
+    e->children.push_back(std::move(l));
+    e->children.push_back(std::move(r));
+    return e;
+  }
+
+  ExprPtr expr() {
+    Depth d(*this);
+    return imp_level();
+  }
+  ExprPtr imp_level() {
+    auto l = eqv_level();
+    while (is(Kw::Imp)) { const Token& t = cur(); next(); l = binary(Op::Imp, std::move(l), eqv_level(), t); }
+    return l;
+  }
+  ExprPtr eqv_level() {
+    auto l = xor_level();
+    while (is(Kw::Eqv)) { const Token& t = cur(); next(); l = binary(Op::Eqv, std::move(l), xor_level(), t); }
+    return l;
+  }
+  ExprPtr xor_level() {
+    auto l = or_level();
+    while (is(Kw::Xor)) { const Token& t = cur(); next(); l = binary(Op::Xor, std::move(l), or_level(), t); }
+    return l;
+  }
+  ExprPtr or_level() {
+    auto l = and_level();
+    while (is(Kw::Or)) { const Token& t = cur(); next(); l = binary(Op::Or, std::move(l), and_level(), t); }
+    return l;
+  }
+  ExprPtr and_level() {
+    auto l = not_level();
+    while (is(Kw::And)) { const Token& t = cur(); next(); l = binary(Op::And, std::move(l), not_level(), t); }
+    return l;
+  }
+  ExprPtr not_level() {
+    if (is(Kw::Not)) {
+      Depth d(*this);
+      const Token& t = cur();
+      next();
+      auto e = make(ExprKind::Unary, t);
+      e->op = Op::Not;
+      e->children.push_back(not_level());
+      return e;
+    }
+    return compare_level();
+  }
+  ExprPtr compare_level() {
+    auto l = concat_level();
+    for (;;) {
+      Op op;
+      switch (cur().type) {
+        case Tok::Eq: op = Op::Eq; break;
+        case Tok::Ne: op = Op::Ne; break;
+        case Tok::Lt: op = Op::Lt; break;
+        case Tok::Le: op = Op::Le; break;
+        case Tok::Gt: op = Op::Gt; break;
+        case Tok::Ge: op = Op::Ge; break;
+        default:
+          if (is(Kw::Is)) { op = Op::Is; break; }
+          return l;
+      }
+      const Token& t = cur();
+      next();
+      // "=<" and "=>" are accepted as "<=" and ">=".
+      if (op == Op::Eq && is(Tok::Lt) && !cur().space_before) { op = Op::Le; next(); }
+      else if (op == Op::Eq && is(Tok::Gt) && !cur().space_before) { op = Op::Ge; next(); }
+      l = binary(op, std::move(l), concat_level(), t);
+    }
+  }
+  ExprPtr concat_level() {
+    auto l = additive();
+    while (is(Tok::Amp)) { const Token& t = cur(); next(); l = binary(Op::Concat, std::move(l), additive(), t); }
+    return l;
+  }
+  ExprPtr additive() {
+    auto l = mod_level();
+    for (;;) {
+      if (is(Tok::Plus)) { const Token& t = cur(); next(); l = binary(Op::Add, std::move(l), mod_level(), t); }
+      else if (is(Tok::Minus)) { const Token& t = cur(); next(); l = binary(Op::Sub, std::move(l), mod_level(), t); }
+      else return l;
+    }
+  }
+  ExprPtr mod_level() {
+    auto l = intdiv_level();
+    while (is(Kw::Mod)) { const Token& t = cur(); next(); l = binary(Op::Mod, std::move(l), intdiv_level(), t); }
+    return l;
+  }
+  ExprPtr intdiv_level() {
+    auto l = mul_level();
+    while (is(Tok::Backslash)) { const Token& t = cur(); next(); l = binary(Op::IntDiv, std::move(l), mul_level(), t); }
+    return l;
+  }
+  ExprPtr mul_level() {
+    auto l = unary();
+    for (;;) {
+      if (is(Tok::Star)) { const Token& t = cur(); next(); l = binary(Op::Mul, std::move(l), unary(), t); }
+      else if (is(Tok::Slash)) { const Token& t = cur(); next(); l = binary(Op::Div, std::move(l), unary(), t); }
+      else return l;
+    }
+  }
+  // Unary minus binds looser than "^": -2^2 is -4.
+  ExprPtr unary() {
+    if (is(Tok::Minus) || is(Tok::Plus)) {
+      Depth d(*this);
+      const Token& t = cur();
+      const bool neg = is(Tok::Minus);
+      next();
+      auto e = make(ExprKind::Unary, t);
+      e->op = neg ? Op::Neg : Op::Plus;
+      e->children.push_back(unary());
+      return e;
+    }
+    return power();
+  }
+  ExprPtr power() {
+    auto l = postfix(false);
+    while (is(Tok::Caret)) {
+      const Token& t = cur();
+      next();
+      ExprPtr r;
+      if (is(Tok::Minus) || is(Tok::Plus)) {
+        Depth d(*this);
+        const Token& u = cur();
+        const bool neg = is(Tok::Minus);
+        next();
+        r = make(ExprKind::Unary, u);
+        r->op = neg ? Op::Neg : Op::Plus;
+        r->children.push_back(power_operand());
+      } else {
+        r = postfix(false);
+      }
+      l = binary(Op::Pow, std::move(l), std::move(r), t);
+    }
+    return l;
+  }
+  ExprPtr power_operand() {
+    if (is(Tok::Minus) || is(Tok::Plus)) {
+      Depth d(*this);
+      const Token& u = cur();
+      const bool neg = is(Tok::Minus);
+      next();
+      auto r = make(ExprKind::Unary, u);
+      r->op = neg ? Op::Neg : Op::Plus;
+      r->children.push_back(power_operand());
+      return r;
+    }
+    return postfix(false);
+  }
+
+  // A primary with its member and call suffixes. In a statement's head a "(" after a blank ends
+  // the chain, so "f (a), b" passes "(a)" by value as the first of two arguments.
+  ExprPtr postfix(bool statement_head) {
+    Depth d(*this);
+    ExprPtr e = primary();
+    for (;;) {
+      if (is(Tok::Dot) && !cur().space_before) {
+        const Token& t = cur();
+        next();
+        auto m = make(ExprKind::Member, t);
+        m->line = e->line;
+        m->column = e->column;
+        m->name = member_name();
+        m->children.push_back(std::move(e));
+        e = std::move(m);
+        continue;
+      }
+      if (is(Tok::LParen)) {
+        if (statement_head && cur().space_before) break;
+        if (e->kind == ExprKind::Literal || e->kind == ExprKind::Paren) break;
+        const Token& t = cur();
+        next();
+        auto c = make(ExprKind::Call, t);
+        c->line = e->line;
+        c->column = e->column;
+        c->children.push_back(std::move(e));
+        if (!is(Tok::RParen)) {
+          for (;;) {
+            skip_continuation_newlines();
+            if (is(Tok::Comma)) c->children.push_back(nullptr);
+            else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
+            else c->children.push_back(expr());
+            if (!accept(Tok::Comma)) break;
+          }
+        }
+        expect(Tok::RParen, 1006);
+        e = std::move(c);
+        continue;
+      }
+      break;
+    }
+    return e;
+  }
+  void skip_continuation_newlines() {}
+
+  ExprPtr primary() {
+    const Token& t = cur();
+    switch (t.type) {
+      case Tok::Integer: {
+        auto e = make(ExprKind::Literal, t);
+        e->value = t.long_literal || t.int_value > 32767 || t.int_value < -32768
+                       ? Variant::from_i4(static_cast<std::int32_t>(t.int_value))
+                       : Variant::from_i2(static_cast<std::int16_t>(t.int_value));
+        next();
+        return e;
+      }
+      case Tok::Real: {
+        auto e = make(ExprKind::Literal, t);
+        e->value = Variant::from_r8(t.real_value);
+        next();
+        return e;
+      }
+      case Tok::String: {
+        auto e = make(ExprKind::Literal, t);
+        e->value = Variant::from_string(t.text);
+        next();
+        return e;
+      }
+      case Tok::Date: {
+        auto e = make(ExprKind::Date, t);
+        e->name = t.text;
+        next();
+        return e;
+      }
+      case Tok::LParen: {
+        next();
+        auto e = make(ExprKind::Paren, t);
+        e->children.push_back(expr());
+        expect(Tok::RParen, 1006);
+        return e;
+      }
+      case Tok::Dot: {
+        // ".name" inside With.
+        next();
+        auto e = make(ExprKind::Member, t);
+        e->name = member_name();
+        return e;
+      }
+      case Tok::Ident: break;
+      default: fail(1023);
+    }
+    switch (t.kw) {
+      case Kw::True: case Kw::False: {
+        auto e = make(ExprKind::Literal, t);
+        e->value = Variant::from_bool(t.kw == Kw::True);
+        next();
+        return e;
+      }
+      case Kw::Empty: { auto e = make(ExprKind::Literal, t); next(); return e; }
+      case Kw::Null: { auto e = make(ExprKind::Literal, t); e->value = Variant::null(); next(); return e; }
+      case Kw::Nothing: { auto e = make(ExprKind::Nothing, t); next(); return e; }
+      case Kw::Me: { auto e = make(ExprKind::Me, t); next(); return e; }
+      case Kw::New: {
+        next();
+        auto e = make(ExprKind::New, t);
+        e->name = identifier();
+        return e;
+      }
+      default: break;
+    }
+    auto e = make(ExprKind::Name, t);
+    e->name = identifier();
+    return e;
+  }
+
+  std::vector<Token> toks_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+  int single_if_ = 0;
+};
+
+}  // namespace
+
+ast::Program parse_program(std::string_view source, int first_line) {
+  return Parser(tokenize(source, first_line)).program();
+}
+
+ast::ExprPtr parse_expression(std::string_view source) {
+  return Parser(tokenize(source)).expression_only();
+}
+
+}  // namespace script

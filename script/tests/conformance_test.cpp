@@ -1,0 +1,59 @@
+// Runs every conformance/*.vbs and compares what it prints with the .out beside it. Files named
+// safe_*.vbs run under the safe subset. Each script gets "nqset", a host object whose members are
+// also callable without its name, as the plugin engine adds it.
+#include "script/runner.h"
+#include "script/script_control.h"
+#include "script/tests/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path conformance_dir() { return fs::path(TNP_SOURCE_DIR) / "script" / "tests" / "conformance"; }
+
+std::vector<std::string> scripts() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(conformance_dir()))
+    if (e.path().extension() == ".vbs") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void add_host(script::ScriptControl& control, void*) {
+  control.add_object("nqset", platform::com::ComPtr<platform::com::IDispatch>(new script::testing::HostObject),
+                     true);
+}
+
+class Conformance : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Conformance, PrintsExpectedOutput) {
+  const fs::path vbs = conformance_dir() / (GetParam() + ".vbs");
+  const fs::path expected = conformance_dir() / (GetParam() + ".out");
+  ASSERT_TRUE(fs::exists(expected)) << expected;
+  std::ostringstream out;
+  script::RunOptions options;
+  options.timeout_ms = 20000;
+  options.prepare = add_host;
+  options.safe_subset = GetParam().rfind("safe_", 0) == 0;
+  script::run_script(read(vbs), out, out, options);
+  EXPECT_EQ(out.str(), read(expected)) << "in " << vbs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Conformance, ::testing::ValuesIn(scripts()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace

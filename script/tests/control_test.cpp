@@ -1,0 +1,233 @@
+// The script control as the plugin object drives it: language, time-out, added objects, the
+// Error object, the limits and the safe subset.
+#include "script/script_control.h"
+#include "script/tests/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using platform::com::ComPtr;
+using platform::com::IDispatch;
+using platform::com::Variant;
+using script::ControlError;
+using script::ScriptControl;
+using script::testing::HostObject;
+
+// The plugin object's set-up: no UI, safe subset, VBScript, "nqset" with global members.
+struct PluginControl {
+  ScriptControl control;
+  HostObject* host = new HostObject;
+  ComPtr<IDispatch> host_ref{host};
+  PluginControl() {
+    control.set_allow_ui(false);
+    control.set_use_safe_subset(true);
+    control.set_language("VBScript");
+    control.reset();
+    control.set_timeout(40000);
+    control.add_object("nqset", host_ref, true);
+  }
+};
+
+TEST(ScriptControl, LanguageIsVBScriptInAnyCase) {
+  ScriptControl c;
+  EXPECT_EQ(c.language(), "");
+  c.set_language("vbscript");
+  EXPECT_EQ(c.language(), "VBScript");
+  EXPECT_THROW(c.set_language("JScript"), ControlError);
+  EXPECT_THROW(c.set_language(""), ControlError);
+  EXPECT_EQ(c.language(), "VBScript");
+  ScriptControl fresh;
+  EXPECT_THROW(fresh.add_code("x = 1"), ControlError);
+}
+
+TEST(ScriptControl, PluginEventsCallTheObjectWithAndWithoutItsName) {
+  PluginControl p;
+  p.control.add_code(
+      "Sub Plugin_Initialize\n"
+      "  SetUIElement 1, RegReadValue(\"HKLM\\A\")\n"
+      "End Sub\n"
+      "Sub Plugin_Apply(a, b)\n"
+      "  nqset.SetUIElement 2, a + b\n"
+      "End Sub\n");
+  p.control.execute_statement("Call Plugin_Initialize");
+  p.control.execute_statement("Call Plugin_Apply(0,3)");
+  EXPECT_EQ(platform::com::to_string(p.host->element(1)), "value of HKLM\\A");
+  EXPECT_EQ(platform::com::to_i4(p.host->element(2)), 3);
+}
+
+TEST(ScriptControl, RuntimeErrorFillsTheErrorObject) {
+  PluginControl p;
+  p.control.add_code("Sub Plugin_Apply(a, b)\n  Dim x\n  x = 1\n    nqset.RegWriteValue \"k\", 1, 1\nEnd Sub\n");
+  try {
+    p.control.execute_statement("Call Plugin_Apply(0,3)");
+    FAIL() << "no error";
+  } catch (const ControlError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Changes to the system are not allowed in the current state (only inside the Plugin_Apply event)");
+  }
+  const auto& err = p.control.error();
+  EXPECT_EQ(err.line, 4);
+  EXPECT_EQ(err.column, 5);
+  EXPECT_EQ(err.text, "    nqset.RegWriteValue \"k\", 1, 1");
+  EXPECT_EQ(err.description,
+            "Changes to the system are not allowed in the current state (only inside the Plugin_Apply event)");
+  EXPECT_EQ(err.source, "Tarnix engine");
+  EXPECT_NE(err.number, 0);
+}
+
+TEST(ScriptControl, SyntaxErrorFailsAddCodeWithItsPlace) {
+  struct Case {
+    const char* code;
+    int number;
+    int line;
+    int column;
+  };
+  const Case cases[] = {
+      {"x = 1\ny = (2 + \n", 1023, 2, 10},
+      {"If x Then\n  y = 1\n", 1014, 3, 1},
+      {"x = \"abc\n", 1033, 1, 5},
+      {"Sub A\nEnd Function\n", 1016, 2, 5},
+      {"x = 1 2\n", 1025, 1, 7},
+      {"For i = 1\nNext\n", 1013, 1, 10},
+      {"Dim a, a\n", 1041, 1, 8},
+      {"x = 3 $ 4\n", 1032, 1, 7},
+  };
+  for (const Case& c : cases) {
+    ScriptControl sc;
+    sc.set_language("VBScript");
+    EXPECT_THROW(sc.add_code(c.code), ControlError) << c.code;
+    EXPECT_EQ(sc.error().number, c.number) << c.code;
+    EXPECT_EQ(sc.error().line, c.line) << c.code;
+    EXPECT_EQ(sc.error().column, c.column) << c.code;
+    EXPECT_EQ(sc.error().description, script::error_text(c.number)) << c.code;
+  }
+}
+
+TEST(ScriptControl, AddCodeRunsTopLevelCodeAndFailsOnItsErrors) {
+  PluginControl p;
+  p.control.add_code("Dim n\nn = 41\nSetUIElement 1, n + 1\n");
+  EXPECT_EQ(platform::com::to_i4(p.host->element(1)), 42);
+  EXPECT_THROW(p.control.add_code("Dim q\nq = 1 / 0\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 11);
+  EXPECT_EQ(p.control.error().line, 2);
+  EXPECT_EQ(p.control.error().description, "Division by zero");
+}
+
+TEST(ScriptControl, EndlessLoopEndsByTheTimeout) {
+  PluginControl p;
+  p.control.set_timeout(300);
+  p.control.add_code("Sub Spin\n  On Error Resume Next\n  Do\n    x = x + 1\n  Loop\nEnd Sub\n");
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_THROW(p.control.execute_statement("Call Spin"), ControlError);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(p.control.error().number, script::err::kTimedOut);
+  EXPECT_NE(p.control.error().description.find("time-out"), std::string::npos);
+  EXPECT_LT(took, std::chrono::seconds(20));
+  // The engine is usable again afterwards.
+  p.control.execute_statement("SetUIElement 1, 5");
+  EXPECT_EQ(platform::com::to_i4(p.host->element(1)), 5);
+}
+
+TEST(ScriptControl, TimeInsideAddedObjectsDoesNotCount) {
+  PluginControl p;
+  p.control.set_timeout(200);
+  // 5 x 100 ms inside the object, far beyond the time-out, but the engine itself is quick.
+  p.control.add_code("For i = 1 To 5\n  Wait 100\nNext\n");
+  EXPECT_EQ(p.control.error().number, 0);
+}
+
+TEST(ScriptControl, DeepRecursionEndsWithOutOfStackSpace) {
+  PluginControl p;
+  p.control.add_code("Function Down(n)\n  Down = Down(n + 1) + 1\nEnd Function\n");
+  EXPECT_THROW(p.control.execute_statement("x = Down(1)"), ControlError);
+  EXPECT_EQ(p.control.error().number, 28);
+  EXPECT_EQ(p.control.error().description, "Out of stack space");
+  EXPECT_EQ(p.control.error().line, 2);
+  // Recursion through a class method and Execute is bounded as well.
+  p.control.add_code("Class C\n  Function F(n)\n    F = F(n + 1)\n  End Function\nEnd Class\n");
+  EXPECT_THROW(p.control.execute_statement("Set o = New C : o.F 1"), ControlError);
+  EXPECT_EQ(p.control.error().number, 28);
+  p.control.add_code("Sub E\n  Execute \"E\"\nEnd Sub\n");
+  EXPECT_THROW(p.control.execute_statement("E"), ControlError);
+  EXPECT_EQ(p.control.error().number, 28);
+}
+
+TEST(ScriptControl, StringsAndArraysAreBounded) {
+  PluginControl p;
+  p.control.engine().builtin_context().max_string_length = 1 << 20;
+  p.control.engine().builtin_context().max_array_elements = 1 << 20;
+  EXPECT_THROW(p.control.add_code("s = \"x\"\nDo\n  s = s & s\nLoop\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 7);
+  EXPECT_THROW(p.control.add_code("ReDim a(2000, 2000)\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 7);
+  EXPECT_THROW(p.control.add_code("Dim b()\nReDim b(-5)\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 9);
+}
+
+TEST(ScriptControl, SafeSubsetMakesOnlyTheBuiltInObjects) {
+  PluginControl p;
+  p.control.add_code("Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, 2\n"
+                     "Set r = CreateObject(\"vbscript.regexp\")\n");
+  for (const char* name : {"Scripting.FileSystemObject", "WScript.Shell", "MSXML2.XMLHTTP", "ADODB.Stream"}) {
+    EXPECT_THROW(p.control.execute_statement(std::string("Set o = CreateObject(\"") + name + "\")"), ControlError);
+    EXPECT_EQ(p.control.error().number, 429) << name;
+  }
+  EXPECT_THROW(p.control.execute_statement("Set o = GetObject(\"winmgmts:\")"), ControlError);
+  EXPECT_EQ(p.control.error().number, 429);
+}
+
+TEST(ScriptControl, MessageBoxesNeedAllowUI) {
+  PluginControl p;
+  EXPECT_THROW(p.control.execute_statement("MsgBox \"hi\""), ControlError);
+  EXPECT_EQ(p.control.error().number, 70);
+  EXPECT_THROW(p.control.execute_statement("x = InputBox(\"name?\")"), ControlError);
+  std::string shown;
+  p.control.set_allow_ui(true);
+  p.control.set_ui({[&](const std::string& prompt, int, const std::string&) {
+                      shown = prompt;
+                      return 6;
+                    },
+                    [](const std::string&, const std::string&, const std::string& def) {
+                      return std::optional<std::string>(def + "!");
+                    }});
+  p.control.execute_statement("SetUIElement 1, MsgBox(\"hi\", vbYesNo) : SetUIElement 2, InputBox(\"p\", \"t\", \"d\")");
+  EXPECT_EQ(shown, "hi");
+  EXPECT_EQ(platform::com::to_i4(p.host->element(1)), 6);
+  EXPECT_EQ(platform::com::to_string(p.host->element(2)), "d!");
+}
+
+TEST(ScriptControl, ResetDropsCodeAndReleasesObjects) {
+  PluginControl p;
+  EXPECT_GT(p.host->refs(), 1u);
+  p.control.add_code("Function F : F = 1 : End Function\nSet keep = nqset\n");
+  p.control.reset();
+  EXPECT_EQ(p.host->refs(), 1u);
+  p.control.set_language("VBScript");
+  EXPECT_THROW(p.control.execute_statement("x = F(1)"), ControlError);
+  EXPECT_THROW(p.control.execute_statement("nqset.SetUIElement 1, 1"), ControlError);
+  EXPECT_EQ(p.control.error().number, 424);
+}
+
+TEST(ScriptControl, ObjectWithoutGlobalMembersNeedsItsName) {
+  ScriptControl c;
+  c.set_language("VBScript");
+  auto* host = new HostObject;
+  c.add_object("host", ComPtr<IDispatch>(host), false);
+  c.execute_statement("host.SetUIElement 3, \"x\"");
+  EXPECT_EQ(platform::com::to_string(host->element(3)), "x");
+  c.add_code("Option Explicit\nSub S : SetUIElement 3, \"y\" : End Sub\n");
+  EXPECT_THROW(c.execute_statement("S"), ControlError);
+  EXPECT_EQ(c.error().number, 500);
+}
+
+TEST(ScriptControl, EvalAnswersValues) {
+  PluginControl p;
+  p.control.add_code("Function Sq(x) : Sq = x * x : End Function\n");
+  EXPECT_EQ(platform::com::to_i4(p.control.eval("Sq(7) + 1")), 50);
+  EXPECT_EQ(platform::com::to_string(p.control.eval("\"a\" & Twice(4)")), "a8");
+}
+
+}  // namespace
