@@ -29,7 +29,7 @@ Variant ubound(BuiltinContext&, Args a) {
 }
 
 constexpr Builtin kFunctions[] = {
-    {"Array", 0, 255, guarded<array_of>},
+    {"Array", 0, kAnyNumberOfArgs, guarded<array_of>},
     {"LBound", 1, 2, guarded<lbound>},
     {"UBound", 1, 2, guarded<ubound>},
 };
