@@ -116,6 +116,9 @@ class Search {
 [[nodiscard]] Variant array_result(const BuiltinContext& ctx, std::vector<Variant> values,
                                    VarType element = VarType::Variant);
 
+// Seconds since local midnight with their fraction (Timer, Randomize).
+[[nodiscard]] double timer_seconds();
+
 // The families' tables.
 std::span<const Builtin> string_functions();
 std::span<const Builtin> conversion_functions();
@@ -126,9 +129,4 @@ std::span<const Builtin> date_functions();
 std::span<const Builtin> formatting_functions();
 std::span<const Builtin> engine_info_functions();
 
-}  // namespace script::builtins
-
-namespace script::builtins {
-// Seconds since local midnight with their fraction (Timer, Randomize).
-[[nodiscard]] double timer_seconds();
 }  // namespace script::builtins
