@@ -510,8 +510,9 @@ Key* Key::add_child(std::string_view n, bool* created) { return add_child_named(
 Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
   if (created) *created = false;
   auto make = [&]() {
-    for (unsigned char ch : n)
-      if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
+    if (!wine_order_differs)
+      for (unsigned char ch : n)
+        if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
     if (created) *created = true;
     return store->new_key(stable ? n : store->keep(n), this);
   };
@@ -589,6 +590,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   hive.store = std::make_unique<KeyStore>();
   hive.root = hive.store->root;
   KeyStore& store = *hive.store;
+  store.values.reserve(text.size() / 48);  // about one value per 48 bytes in Wine's files
   hive.relative_to.clear();
   if (!is_wine_text_hive(text)) {
     error = "line 1: not a Wine registry file (expected \"WINE REGISTRY Version 2\")";
@@ -795,13 +797,19 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       } else {
         std::size_t close = std::string_view::npos;
         bool plain = true;
-        for (std::size_t i = 1; i < entry.size(); ++i) {
-          if (entry[i] == '\\') {
-            plain = false;
-            ++i;
-          } else if (entry[i] == '"') {
-            close = i;
-            break;
+        // Usually no escape: the first quote closes the name.
+        const char* q = static_cast<const char*>(std::memchr(entry.data() + 1, '"', entry.size() - 1));
+        if (q && !std::memchr(entry.data() + 1, '\\', static_cast<std::size_t>(q - entry.data() - 1))) {
+          close = static_cast<std::size_t>(q - entry.data());
+        } else {
+          for (std::size_t i = 1; i < entry.size(); ++i) {
+            if (entry[i] == '\\') {
+              plain = false;
+              ++i;
+            } else if (entry[i] == '"') {
+              close = i;
+              break;
+            }
           }
         }
         if (close == std::string_view::npos) {
@@ -809,7 +817,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           eq = 0;
         } else {
           eq = close + 1;
-          if (plain && is_ascii_plain(entry.substr(1, close - 1))) {
+          if (plain && is_valid_utf8(entry.substr(1, close - 1))) {
             name = entry.substr(1, close - 1);
           } else {
             units.clear();
@@ -824,28 +832,31 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         keep_line(text.substr(line_start, pos - line_start));
         continue;
       }
-      Value v;
-      v.name = name;
-      v.type = type;
-      v.raw = entry;
-      v.data_offset = static_cast<std::uint32_t>(eq + 1);
-      v.line = first_line;
+      auto fill = [&](Value& v) {
+        v.name = name;
+        v.type = type;
+        v.raw = entry;
+        v.data_offset = static_cast<std::uint32_t>(eq + 1);
+        v.line = first_line;
+        v.decoded = false;
+        v.data.clear();
+      };
       Value* old = nullptr;
       if (current->owns_values) {
-        old = current->find_value(v.name);
+        old = current->find_value(name);
       } else {
-        const std::uint64_t h = name_hash(v.name);
+        const std::uint64_t h = name_hash(name);
         const auto vals = current->values();
         if (name_hashes.size() < 64) {
           for (std::size_t i = 0; i < name_hashes.size() && !old; ++i)
-            if (name_hashes[i] == h && same_name(vals[i].name, v.name)) old = &vals[i];
+            if (name_hashes[i] == h && same_name(vals[i].name, name)) old = &vals[i];
         } else {
           if (!many_used) {
             for (std::size_t i = 0; i < name_hashes.size(); ++i) many_names.emplace(name_hashes[i], static_cast<std::uint32_t>(i));
             many_used = true;
           }
           for (auto [it, end] = many_names.equal_range(h); it != end && !old; ++it)
-            if (same_name(vals[it->second].name, v.name)) old = &vals[it->second];
+            if (same_name(vals[it->second].name, name)) old = &vals[it->second];
         }
         if (!old) {
           if (many_used) many_names.emplace(h, static_cast<std::uint32_t>(name_hashes.size()));
@@ -853,17 +864,17 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         }
       }
       if (old) {
-        *old = std::move(v);
+        fill(*old);
         current->dirty = true;
         current->raw = {};
       } else if (current->owns_values) {
-        current->own.push_back(std::move(v));
+        fill(current->own.emplace_back());
       } else if (current->value_count == 0 || current->first_value + current->value_count == store.values.size()) {
         if (current->value_count == 0) current->first_value = static_cast<std::uint32_t>(store.values.size());
-        store.values.push_back(std::move(v));
+        fill(store.values.emplace_back());
         ++current->value_count;
       } else {
-        current->own_values().push_back(std::move(v));  // a second block of the same key
+        fill(current->own_values().emplace_back());  // a second block of the same key
       }
       continue;
     }
