@@ -26,6 +26,9 @@ constexpr int kTickBatch = 4096;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kMethod = InvokeKind::Method;
 
+// The value behind a reference; the check is inline, the common case has none.
+inline Variant& target_of(Variant& v) { return v.is_byref() ? v.deref() : v; }
+
 // Replaces a value so that the old one is released only after the slot holds the new one: a
 // Class_Terminate that runs on the release then sees a consistent variable.
 void store(Variant& slot, Variant value) {
@@ -76,8 +79,6 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
   return inst && inst->engine() == engine ? inst : nullptr;
 }
 
-const std::string& expr_name(const Expr& e) { return e.name; }
-
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
 }  // namespace
@@ -98,7 +99,27 @@ void Engine::renew_token() {
   err_object_ = ComPtr<IDispatch>(new ErrObject(token_));
 }
 
+void Engine::start_clock(const char* stack_base) {
+  started_ = std::chrono::steady_clock::now();
+  outside_ = {};
+  ticks_ = kTickBatch;
+  timed_out_ = false;
+  depth_ = 0;
+  located_ = false;
+  stack_base_ = stack_base;
+  const std::size_t size = thread_stack_size();
+  stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
+}
+
 void Engine::reset() {
+  if (running_ == 0 && !g_.variables.empty()) {
+    // Global variables go first, while the code still stands, so their objects' Class_Terminate
+    // runs as at the end of a script; the time-out bounds it.
+    start_clock(static_cast<const char*>(__builtin_frame_address(0)));
+    ++running_;
+    for (std::size_t i = 0; i < g_.variables.size(); ++i) store(g_.variables[i], Variant());
+    --running_;
+  }
   shutting_down_ = true;
   // Instances drop their values first, which also breaks reference cycles between them.
   std::vector<std::vector<Variant>> held;
@@ -123,18 +144,7 @@ void Engine::add_object(const std::string& name, ComPtr<IDispatch> object, bool 
 
 template <class F>
 void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& source) {
-  const bool outermost = running_ == 0;
-  if (outermost) {
-    started_ = std::chrono::steady_clock::now();
-    outside_ = {};
-    ticks_ = kTickBatch;
-    timed_out_ = false;
-    depth_ = 0;
-    located_ = false;
-    stack_base_ = static_cast<const char*>(__builtin_frame_address(0));
-    const std::size_t size = thread_stack_size();
-    stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
-  }
+  if (running_ == 0) start_clock(static_cast<const char*>(__builtin_frame_address(0)));
   ++running_;
   struct Leave {
     int& r;
@@ -636,11 +646,11 @@ void Engine::resolve_late(Expr& e) {
 
 Variant* Engine::variable(const Expr& e, Frame& f) {
   switch (e.op) {
-    case ExprOp::Local: return &f.locals[e.slot].deref();
-    case ExprOp::Global: return &g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return &target_of(f.locals[e.slot]);
+    case ExprOp::Global: return &target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field:
-      if (!f.me) fail(err::kObjectRequired);
-      return &f.me->fields()[static_cast<std::size_t>(e.slot)].deref();
+      if (!f.me || static_cast<std::size_t>(e.slot) >= f.me->fields().size()) fail(err::kObjectRequired);
+      return &target_of(f.me->fields()[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));
       if (e.op == ExprOp::Late) return nullptr;
@@ -784,8 +794,8 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
 const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
   switch (e.op) {
     case ExprOp::Const: return e.value;
-    case ExprOp::Local: return f.locals[e.slot].deref();
-    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return target_of(f.locals[e.slot]);
+    case ExprOp::Global: return target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     default:
       tmp = eval(e, f);
       return tmp;
@@ -795,8 +805,8 @@ const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
 Variant Engine::eval(const Expr& e, Frame& f) {
   switch (e.op) {
     case ExprOp::Const: return e.value;
-    case ExprOp::Local: return f.locals[e.slot].deref();
-    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return target_of(f.locals[e.slot]);
+    case ExprOp::Global: return target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field: return *variable(e, f);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));
@@ -1036,7 +1046,8 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
   if (added && site.cached_object == d.get()) {
     id = site.cached_dispid;
   } else {
-    if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+    if (failed(d->get_id_of_name(m.name, &id)))
+      fail_named(err::kNoSuchMember, m.target->name.empty() ? m.name : m.target->name + "." + m.name);
     if (added) {
       site.cached_object = d.get();
       site.cached_dispid = id;

@@ -152,6 +152,7 @@ class Engine {
     if (--ticks_ <= 0) check_time();
   }
   void check_time();
+  void start_clock(const char* stack_base);
   void check_stack();
   [[nodiscard]] std::size_t max_string() const { return ctx_.max_string_length; }
 

@@ -27,6 +27,7 @@ class Parser {
       end_of_statement();
     }
     prog.body = block(Context::Global);
+    if (is(Kw::Loop)) fail(1038);
     if (cur().type != Tok::End) fail(1024);
     return prog;
   }
@@ -61,7 +62,11 @@ class Parser {
   bool accept(Kw k) { if (is(k)) { next(); return true; } return false; }
   [[noreturn]] void fail(int number) const { throw SyntaxError(number, cur().line, cur().column); }
   void expect(Tok t, int number) { if (!accept(t)) fail(number); }
-  void expect_kw(Kw k, int number) { if (!accept(k)) fail(number); }
+  void expect_kw(Kw k, int number) {
+    if (accept(k)) return;
+    if (k == Kw::End && is(Kw::Loop)) fail(1038);
+    fail(number);
+  }
 
   bool at_statement_end() const {
     const Tok t = cur().type;
@@ -119,6 +124,11 @@ class Parser {
 
   Block block(Context ctx) {
     Depth d(*this);
+    ++blocks_;
+    struct Leave {
+      int& n;
+      ~Leave() { --n; }
+    } leave{blocks_};
     Block out;
     for (;;) {
       skip_separators();
@@ -199,10 +209,11 @@ class Parser {
         case Kw::Sub:
         case Kw::Function:
         case Kw::Property:
-          if (ctx == Context::Procedure) fail(1024);
+          // Procedures and classes stand at the top level only, not inside If or loops.
+          if (ctx == Context::Procedure || blocks_ > 1) fail(1024);
           return procedure(ctx, true, false);
         case Kw::Class: {
-          if (ctx != Context::Global) fail(1024);
+          if (ctx != Context::Global || blocks_ > 1) fail(1024);
           return class_decl();
         }
         case Kw::Set:
@@ -286,7 +297,10 @@ class Parser {
     const Token& t = cur();
     const bool pub = t.kw == Kw::Public;
     next();
-    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) return procedure(ctx, pub, false);
+    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
+      if (blocks_ > 1) fail(1024);
+      return procedure(ctx, pub, false);
+    }
     if (is(Kw::Default)) {
       next();
       if (!pub) fail(1057);
@@ -870,7 +884,9 @@ class Parser {
         e->name = identifier();
         return e;
       }
-      default: break;
+      default:
+        if (is_reserved(t.kw)) fail(1023);
+        break;
     }
     auto e = make(ExprKind::Name, t);
     e->name = identifier();
@@ -880,6 +896,7 @@ class Parser {
   std::vector<Token> toks_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  int blocks_ = 0;
   int single_if_ = 0;
 };
 

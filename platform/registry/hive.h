@@ -89,8 +89,8 @@ class Hive {
   std::string default_relative_;
   bool loaded_ = false;
   FileStamp stamp_;
-  TextHive text_;
-  std::unique_ptr<Key> regf_root_;
+  std::unique_ptr<TextHive> text_;  // never moved: the tree points into its text
+  std::unique_ptr<KeyStore> regf_;
   Key* root_ = nullptr;
 };
 
