@@ -31,6 +31,9 @@ class SettingsTest : public ::testing::Test {
     setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
     setenv("TNP_MACHINE", machine_.root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (machine_.outside() / "config").c_str(), 1);
+    // The bus folder (named mutexes) beside the machine too.
+    fs::create_directories(machine_.outside() / "run");
+    setenv("XDG_RUNTIME_DIR", (machine_.outside() / "run").c_str(), 1);
     tnpResetToolsState();
     platform::reg_reset_cache();
     base_ = machine_.c() / "Program Files" / "Tarnix Pro";
@@ -43,6 +46,7 @@ class SettingsTest : public ::testing::Test {
     unsetenv("TNP_PROGRAM_DIR");
     unsetenv("TNP_MACHINE");
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
     tnpResetToolsState();
     platform::reg_reset_cache();
   }
