@@ -79,10 +79,11 @@ class SettingsTest : public ::testing::Test {
     tnpResetToolsState();
   }
 
-  // Copies the server library into bin\ and registers it (once per test).
+  // Copies the server library into bin\ (once) and registers it.
   void register_server() {
     const fs::path library = base_ / "bin" / "libtnpSettings.so";
-    fs::copy_file(TNP_SETTINGS_LIBRARY, library, fs::copy_options::overwrite_existing);
+    // Copied once: rewriting a loaded library in place would break the mapping.
+    if (!fs::exists(library)) fs::copy_file(TNP_SETTINGS_LIBRARY, library);
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     auto reg = reinterpret_cast<platform::com::DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
