@@ -111,6 +111,19 @@ void Engine::start_clock(const char* stack_base) {
   stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
 }
 
+Engine::Entry::Entry(Engine& e)
+    : engine_(e), located_(e.located_), stmt_(e.error_stmt_), proc_(e.error_proc_) {
+  if (e.running_ == 0) e.start_clock(static_cast<const char*>(__builtin_frame_address(0)));
+  ++e.running_;
+}
+
+Engine::Entry::~Entry() {
+  --engine_.running_;
+  engine_.located_ = located_;
+  engine_.error_stmt_ = stmt_;
+  engine_.error_proc_ = proc_;
+}
+
 void Engine::reset() {
   if (running_ == 0 && !g_.variables.empty()) {
     // Global variables go first, while the code still stands, so their objects' Class_Terminate
@@ -985,6 +998,8 @@ Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
     case ExprOp::Global:
     case ExprOp::Field: {
       const Variant* v = variable(t, f);
+      // "Name" as a statement calls it: a variable that holds no object is no procedure.
+      if (!want_value && !v->is_object()) fail_named(err::kTypeMismatch, t.name);
       if (v->is_array() && !args.empty()) return index_array(*v, args, f);
       const Variant callee = *v;
       return value_call(callee, args, f, t);
@@ -1260,9 +1275,8 @@ void Engine::run_terminate(Instance& inst) {
   // it silently, as a failing Class_Terminate does in VBScript.
   try {
     std::vector<Variant> none;
-    const bool saved_located = located_;
+    Entry entry(*this);
     call_procedure(*inst.cls()->terminate, none, &inst);
-    located_ = saved_located;
   } catch (...) {
   }
 }

@@ -254,6 +254,17 @@ class Parser {
   std::unique_ptr<Stmt> assignment_or_call() {
     const Token& t = cur();
     auto target = postfix(true);
+    if (is(Tok::LParen) && cur().space_before) {
+      // "a (1) = 2" assigns to an element; only the "=" after the parentheses tells.
+      const std::size_t saved = pos_;
+      auto indexed = call_suffix(std::move(target));
+      if (is(Tok::Eq)) {
+        target = std::move(indexed);
+      } else {
+        pos_ = saved;
+        target = std::move(indexed->children[0]);
+      }
+    }
     if (accept(Tok::Eq)) {
       auto s = make_stmt(StmtKind::Assign, t);
       s->exprs.push_back(std::move(target));
@@ -796,30 +807,33 @@ class Parser {
       if (is(Tok::LParen)) {
         if (statement_head && cur().space_before) break;
         if (e->kind == ExprKind::Literal || e->kind == ExprKind::Paren) break;
-        const Token& t = cur();
-        next();
-        auto c = make(ExprKind::Call, t);
-        c->line = e->line;
-        c->column = e->column;
-        c->children.push_back(std::move(e));
-        if (!is(Tok::RParen)) {
-          for (;;) {
-            skip_continuation_newlines();
-            if (is(Tok::Comma)) c->children.push_back(nullptr);
-            else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
-            else c->children.push_back(expr());
-            if (!accept(Tok::Comma)) break;
-          }
-        }
-        expect(Tok::RParen, 1006);
-        e = std::move(c);
+        e = call_suffix(std::move(e));
         continue;
       }
       break;
     }
     return e;
   }
-  void skip_continuation_newlines() {}
+
+  // "(args)" after a callee; an empty place is an omitted argument.
+  ExprPtr call_suffix(ExprPtr callee) {
+    const Token& t = cur();
+    next();
+    auto c = make(ExprKind::Call, t);
+    c->line = callee->line;
+    c->column = callee->column;
+    c->children.push_back(std::move(callee));
+    if (!is(Tok::RParen)) {
+      for (;;) {
+        if (is(Tok::Comma)) c->children.push_back(nullptr);
+        else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
+        else c->children.push_back(expr());
+        if (!accept(Tok::Comma)) break;
+      }
+    }
+    expect(Tok::RParen, 1006);
+    return c;
+  }
 
   ExprPtr primary() {
     const Token& t = cur();
