@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace script {
@@ -11,6 +12,7 @@ using namespace ast;
 
 // Deep nesting ends the parse with an error instead of exhausting the stack.
 constexpr int kMaxNesting = 200;
+constexpr int kMaxTreeDepth = 1000;
 
 class Parser {
  public:
@@ -635,11 +637,21 @@ class Parser {
   // ---------------------------------------------------------------------------------------------
   // Expressions, lowest precedence first
 
+  // A chain of operators or members makes a deep tree; compiling and running it recurse along it.
+  static void deepen(Expr& e) {
+    int d = 0;
+    for (const auto& c : e.children)
+      if (c) d = std::max(d, c->depth);
+    e.depth = d + 1;
+    if (e.depth > kMaxTreeDepth) throw SyntaxError(err::kOutOfStackSpace, e.line, e.column);
+  }
+
   ExprPtr binary(Op op, ExprPtr l, ExprPtr r, const Token& at) {
     auto e = make(ExprKind::Binary, at);
     e->op = op;
     e->children.push_back(std::move(l));
     e->children.push_back(std::move(r));
+    deepen(*e);
     return e;
   }
 
@@ -801,6 +813,7 @@ class Parser {
         m->column = e->column;
         m->name = member_name();
         m->children.push_back(std::move(e));
+        deepen(*m);
         e = std::move(m);
         continue;
       }
@@ -832,6 +845,7 @@ class Parser {
       }
     }
     expect(Tok::RParen, 1006);
+    deepen(*c);
     return c;
   }
 
