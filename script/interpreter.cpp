@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -86,7 +87,14 @@ Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispa
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-Engine::Engine() { renew_token(); }
+// An array of Variants costs some 40 bytes an element: 4M elements bound one array to about
+// 160 MB, enough for any plugin and far from exhausting the host.
+constexpr std::size_t kMaxArrayElements = 4u * 1024 * 1024;
+
+Engine::Engine() {
+  renew_token();
+  ctx_.max_array_elements = std::min(ctx_.max_array_elements, kMaxArrayElements);
+}
 
 Engine::~Engine() {
   reset();
@@ -109,6 +117,19 @@ void Engine::start_clock(const char* stack_base) {
   stack_base_ = stack_base;
   const std::size_t size = thread_stack_size();
   stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
+}
+
+Engine::Entry::Entry(Engine& e)
+    : engine_(e), located_(e.located_), stmt_(e.error_stmt_), proc_(e.error_proc_) {
+  if (e.running_ == 0) e.start_clock(static_cast<const char*>(__builtin_frame_address(0)));
+  ++e.running_;
+}
+
+Engine::Entry::~Entry() {
+  --engine_.running_;
+  engine_.located_ = located_;
+  engine_.error_stmt_ = stmt_;
+  engine_.error_proc_ = proc_;
 }
 
 void Engine::reset() {
@@ -167,6 +188,11 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     }
     located_ = false;
     failure_ = std::move(f);
+    throw ScriptFailure(failure_);
+  } catch (const std::bad_alloc&) {
+    failure_ = Failure{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)),
+                       "Microsoft VBScript runtime error", {}, 0, 0};
+    located_ = false;
     throw ScriptFailure(failure_);
   } catch (const TimeoutError&) {
     Failure f{err::kTimedOut,
@@ -305,6 +331,19 @@ Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
       error_proc_ = f.proc;
     }
     throw;
+  } catch (const std::bad_alloc&) {
+    // The host ran out of memory for this statement: the script sees error 7, the host lives on.
+    ScriptError se(err::kOutOfMemory);
+    if (!f.resume_next) {
+      if (!located_) {
+        located_ = true;
+        error_stmt_ = &s;
+        error_proc_ = f.proc;
+      }
+      throw se;
+    }
+    caught(se);
+    return Flow::Normal;
   }
 }
 
@@ -575,8 +614,10 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
     items = coll.array_ptr();
   } else if (coll.type() == VarType::Dispatch) {
     if (!coll.as_dispatch()) fail(err::kObjectRequired);
-    // Collections hand out their elements as an array from DISPID_NEWENUM (see the Enumeration
-    // convention in platform/com/com.h).
+    // Enumeration convention of our COM layer: a collection answers a property get of
+    // DISPID_NEWENUM (-4) with a SafeArray that holds its elements in enumeration order (a
+    // Dictionary its keys, a Matches collection its Match objects). The loop walks a snapshot,
+    // so changing the collection inside the loop neither skips nor repeats elements.
     Variant list;
     try {
       std::vector<Variant> none;
@@ -985,6 +1026,8 @@ Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
     case ExprOp::Global:
     case ExprOp::Field: {
       const Variant* v = variable(t, f);
+      // "Name" as a statement calls it: a variable that holds no object is no procedure.
+      if (!want_value && !v->is_object()) fail_named(err::kTypeMismatch, t.name);
       if (v->is_array() && !args.empty()) return index_array(*v, args, f);
       const Variant callee = *v;
       return value_call(callee, args, f, t);
@@ -1260,9 +1303,8 @@ void Engine::run_terminate(Instance& inst) {
   // it silently, as a failing Class_Terminate does in VBScript.
   try {
     std::vector<Variant> none;
-    const bool saved_located = located_;
+    Entry entry(*this);
     call_procedure(*inst.cls()->terminate, none, &inst);
-    located_ = saved_located;
   } catch (...) {
   }
 }
