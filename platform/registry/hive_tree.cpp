@@ -519,6 +519,7 @@ Key* Key::add_child_named(std::string_view n, bool stable, bool* created, int ap
   };
   if (extra) extra->wine_sorted_valid = false;
   if (children.empty() || upper_cmp(children.back()->name, n) < 0) {
+    if (children.empty()) children.reserve(4);  // one allocation for most families
     children.push_back(make());
     return children.back();
   }
