@@ -708,6 +708,8 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           const std::string_view comp = path.substr(start, sep - start);
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
+          } else if (comp.empty()) {
+            shared = false;  // a doubled separator names no key
           } else {
             shared = false;
             // One look at the name: plain ASCII (used as it stands), and whether it sorts apart
@@ -732,7 +734,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
           if (sep == std::string::npos) sep = full.size();
-          k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep > start) k = k->add_child(std::string_view(full).substr(start, sep - start));
           if (sep == full.size()) break;
           start = sep + 1;
         }

@@ -5,7 +5,6 @@
 #include "platform/registry/hive.h"
 #include "platform/text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace platform {
 namespace registry_detail {
