@@ -365,7 +365,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Append: {
       Variant tmp;
       const Variant& rhs = eval_ref(*s.exprs[1], f, tmp);
-      Variant* target = variable(*s.exprs[0], f);
+      Variant* target = &this->target(*s.exprs[0], f);
       if (target->type() == VarType::String && rhs.type() == VarType::String) {
         // s = s & "x" grows the text in place instead of copying it every time.
         auto& text = const_cast<std::string&>(target->as_string());
@@ -373,7 +373,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
         text += rhs.as_string();
       } else {
         Variant r = op_concat(*target, rhs, max_string());
-        store(*variable(*s.exprs[0], f), std::move(r));
+        store(this->target(*s.exprs[0], f), std::move(r));
       }
       return Flow::Normal;
     }
@@ -384,7 +384,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
       exec_redim(s, f);
       return Flow::Normal;
     case StmtOp::Erase: {
-      Variant* v = variable(*s.exprs[0], f);
+      Variant* v = &target(*s.exprs[0], f);
       if (!v->is_array()) fail(err::kTypeMismatch);
       SafeArray& a = v->as_array_mut();
       for (Variant& x : a.data()) store(x, Variant());
@@ -458,9 +458,9 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     }
     case StmtOp::With: {
       Variant v = eval(*s.exprs[0], f);
-      store(*variable(*s.exprs[1], f), std::move(v));
+      store(target(*s.exprs[1], f), std::move(v));
       const Flow fl = exec_block(s.blocks[0], f);
-      store(*variable(*s.exprs[1], f), Variant());
+      store(target(*s.exprs[1], f), Variant());
       return fl;
     }
     case StmtOp::Exit:
@@ -486,7 +486,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
 
 void Engine::exec_dim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
-    Variant* v = variable(*s.exprs[i], f);
+    Variant* v = &target(*s.exprs[i], f);
     if (v->is_array()) continue;
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
@@ -514,7 +514,7 @@ void Engine::exec_redim(const Stmt& s, Frame& f) {
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
       bounds.push_back({0, static_cast<std::uint32_t>(count)});
     }
-    Variant* v = variable(*s.exprs[i], f);
+    Variant* v = &target(*s.exprs[i], f);
     if (s.preserve && v->is_array()) {
       const SafeArray& old = v->as_array();
       if (old.dimensions() != bounds.size()) fail(err::kSubscriptOutOfRange);
@@ -572,14 +572,14 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
       if (x >= INT32_MIN && x <= INT32_MAX) return Variant::from_i4(static_cast<std::int32_t>(x));
       return Variant::from_r8(static_cast<double>(x));
     };
-    store(*variable(var, f), put(i));
+    store(target(var, f), put(i));
     for (;;) {
       if (inc >= 0 ? i > end : i < end) return Flow::Normal;
       tick();
       const Flow fl = exec_block(s.blocks[0], f);
       if (fl == Flow::ExitFor) return Flow::Normal;
       if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
-      Variant* v = variable(var, f);
+      Variant* v = &target(var, f);
       if (!is_small_int(*v)) {
         // The body changed the counter's type: go on with the general rules.
         from = op_add(*v, step);
@@ -591,18 +591,18 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
       store(*v, put(i));
     }
   } else {
-    store(*variable(var, f), from);
+    store(target(var, f), from);
   }
   const bool up = compare(step, Variant::from_i2(0)) != Compare::Less;
   for (;;) {
-    Variant* v = variable(var, f);
+    Variant* v = &target(var, f);
     const Compare c = compare(*v, to);
     if (up ? c == Compare::Greater : c == Compare::Less) return Flow::Normal;
     tick();
     const Flow fl = exec_block(s.blocks[0], f);
     if (fl == Flow::ExitFor) return Flow::Normal;
     if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
-    v = variable(var, f);
+    v = &target(var, f);
     store(*v, op_add(*v, step));
   }
 }
@@ -635,7 +635,7 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
   const Expr& var = *s.exprs[0];
   for (std::size_t i = 0; i < items->size(); ++i) {
     tick();
-    store(*variable(var, f), items->data()[i]);
+    store(target(var, f), items->data()[i]);
     const Flow fl = exec_block(s.blocks[0], f);
     if (fl == Flow::ExitFor) return Flow::Normal;
     if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
@@ -701,6 +701,13 @@ Variant* Engine::variable(const Expr& e, Frame& f) {
   }
 }
 
+Variant& Engine::target(const Expr& e, Frame& f) {
+  Variant* v = variable(e, f);
+  // A name that means a procedure, a built-in or an object cannot take a value.
+  if (!v) fail_named(501, e.name);
+  return *v;
+}
+
 Variant Engine::let_value(Variant v) {
   if (v.is_object()) return scalar(v);
   return v;
@@ -723,7 +730,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     case ExprOp::Local:
     case ExprOp::Global:
     case ExprOp::Field:
-      store(*variable(target, f), is_set ? std::move(value) : let_value(std::move(value)));
+      store(this->target(target, f), is_set ? std::move(value) : let_value(std::move(value)));
       return;
     case ExprOp::Member:
     case ExprOp::Call:

@@ -152,6 +152,7 @@ class Engine {
   Variant err_member(const std::string& name, std::span<Variant> args, bool put, const Variant* value);
   void assign(const code::Expr& target, Variant value, bool is_set, Frame& f);
   Variant* variable(const code::Expr& e, Frame& f);  // null when `e` is not a variable
+  Variant& target(const code::Expr& e, Frame& f);    // error 501 when `e` is not a variable
   void resolve_late(code::Expr& e);
 
   Variant call_script(const code::Procedure& proc, std::span<const code::ExprPtr> args, Frame& f, Instance* me);
