@@ -70,6 +70,14 @@ class HostObject final : public IDispatch {
       *r = Variant::from_i4(calls_);
       return S_OK;
     });
+    // Calls the default member of its first argument with the second: scripts hand it GetRef
+    // functions and their own objects.
+    add("Callback", [](std::span<Variant> a, Variant* r) {
+      const Variant& fn = arg(a, 0);
+      if (fn.type() != VarType::Dispatch || !fn.as_dispatch()) return DISP_E_TYPEMISMATCH;
+      Variant v = arg(a, 1);
+      return fn.as_dispatch()->invoke(DISPID_VALUE, InvokeKind::Method, std::span<Variant>(&v, 1), r);
+    });
     add("Twice", [](std::span<Variant> a, Variant* r) {
       *r = Variant::from_i4(to_i4(arg(a, 0)) * 2);
       return S_OK;
