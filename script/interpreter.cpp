@@ -765,8 +765,17 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         Variant stored = is_set ? std::move(value) : let_value(std::move(value));
         v = variable(*callee, f);
         if (!v->is_array()) fail(err::kTypeMismatch);
+        SafeArray& arr = v->as_array_mut();
+        // A typed array (Byte() from a binary registry value, String() ...) keeps its type.
+        if (arr.element_type() != VarType::Variant && !stored.is_object()) {
+          try {
+            stored = change_type(stored, arr.element_type());
+          } catch (const VariantError& e) {
+            throw_variant_error(e);
+          }
+        }
         try {
-          store(v->as_array_mut().at(idx), std::move(stored));
+          store(arr.at(idx), std::move(stored));
         } catch (const VariantError&) {
           fail(err::kSubscriptOutOfRange);
         }
