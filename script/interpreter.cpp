@@ -189,6 +189,11 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     located_ = false;
     failure_ = std::move(f);
     throw ScriptFailure(failure_);
+  } catch (const VariantError& e) {
+    const int number = error_number_of(e.code());
+    failure_ = Failure{number, std::string(error_text(number)), "Microsoft VBScript runtime error", {}, 0, 0};
+    located_ = false;
+    throw ScriptFailure(failure_);
   } catch (const std::bad_alloc&) {
     failure_ = Failure{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)),
                        "Microsoft VBScript runtime error", {}, 0, 0};
@@ -210,15 +215,7 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
   }
 }
 
-void Engine::run_unit(code::Unit& unit, Frame* frame) {
-  if (frame) {
-    Frame f = *frame;
-    const auto saved = current_proc_;
-    exec_block(unit.main->body, f);
-    frame->resume_next = frame->resume_next;  // the caller's error mode stays its own
-    current_proc_ = saved;
-    return;
-  }
+void Engine::run_unit(code::Unit& unit) {
   std::vector<Variant> locals(static_cast<std::size_t>(unit.main->local_count));
   Frame f{locals.data(), nullptr, unit.main.get(), false};
   exec_block(unit.main->body, f);
@@ -231,7 +228,7 @@ void Engine::add_code(std::string_view text) {
     CompileScope scope;
     scope.source = source;
     g_.units.push_back(compile_program(g_, prog, scope));
-    run_unit(*g_.units.back(), nullptr);
+    run_unit(*g_.units.back());
   }, source);
 }
 
