@@ -4,6 +4,7 @@
 #include "script/lexer.h"
 #include "script/operators.h"
 
+#include <optional>
 #include <utility>
 
 namespace script {
@@ -170,7 +171,42 @@ class Compiler {
     }
   }
 
+  // Date literals are month/day/year whatever the machine's locale, as in VBScript; other forms
+  // ("2003-01-02", "January 2, 2003", a time alone) go through the ordinary text-to-date rules.
+  static std::optional<double> us_date(std::string_view text) {
+    int part[3] = {0, 0, 0};
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t begin = i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - begin < 5) part[k] = part[k] * 10 + (text[i++] - '0');
+      if (i == begin) return std::nullopt;
+      if (k < 2) {
+        if (i >= text.size() || text[i] != '/') return std::nullopt;
+        ++i;
+      }
+    }
+    const std::size_t year_end = i;
+    platform::com::DateParts p;
+    p.month = part[0];
+    p.day = part[1];
+    p.year = part[2];
+    if (year_end - (text.find_last_of('/', year_end) + 1) <= 2) p.year += p.year < 30 ? 2000 : 1900;
+    double date = 0;
+    if (!platform::com::date_from_parts(p, &date)) return std::nullopt;
+    const std::string_view rest = text.substr(year_end);
+    if (rest.find_first_not_of(' ') == std::string_view::npos) return date;
+    try {
+      const double time = platform::com::to_date(Variant::from_string(std::string(rest)));
+      if (time < 0 || time >= 1) return std::nullopt;
+      return date + (date < 0 ? -time : time);
+    } catch (const platform::com::VariantError&) {
+      return std::nullopt;
+    }
+  }
+
   Variant date_literal(const ast::Expr& e) {
+    if (const auto d = us_date(e.name)) return Variant::from_date(*d);
     try {
       return Variant::from_date(platform::com::to_date(Variant::from_string(e.name)));
     } catch (const platform::com::VariantError&) {
