@@ -30,11 +30,34 @@ constexpr InvokeKind kMethod = InvokeKind::Method;
 // The value behind a reference; the check is inline, the common case has none.
 inline Variant& target_of(Variant& v) { return v.is_byref() ? v.deref() : v; }
 
+// Drops a value whose arrays may nest deeply (a = Array(a) in a loop): destroying such a chain
+// the ordinary way recurses once per level and can overflow the stack. Arrays held only here are
+// emptied level by level in a loop instead.
+void drop(Variant&& v) {
+  if (!v.is_array() || v.is_byref()) return;
+  std::vector<std::shared_ptr<SafeArray>> queue;
+  queue.push_back(v.array_ptr());
+  v = Variant();
+  while (!queue.empty()) {
+    std::shared_ptr<SafeArray> a = std::move(queue.back());
+    queue.pop_back();
+    // A moved-from Variant keeps its type without an array; one held elsewhere stays.
+    if (!a || a.use_count() > 1) continue;
+    for (Variant& e : a->data()) {
+      if (e.is_array() && !e.is_byref()) {
+        queue.push_back(e.array_ptr());
+        e = Variant();
+      }
+    }
+  }
+}
+
 // Replaces a value so that the old one is released only after the slot holds the new one: a
 // Class_Terminate that runs on the release then sees a consistent variable.
 void store(Variant& slot, Variant value) {
   Variant old = std::move(slot);
   slot = std::move(value);
+  drop(std::move(old));
 }
 
 std::string quoted(std::string_view text, std::string_view name) {
@@ -149,6 +172,7 @@ void Engine::reset() {
   for (Instance* i : live) held.push_back(i->detach());
   held.clear();
   std::deque<Variant> vars = std::move(g_.variables);
+  for (Variant& v : vars) drop(std::move(v));
   vars.clear();
   g_.clear();
   renew_token();
@@ -1229,6 +1253,12 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     int& d;
     ~Depth() { --d; }
   } depth{depth_};
+  struct DropLocals {
+    std::vector<Variant>& l;
+    ~DropLocals() {
+      for (Variant& v : l) drop(std::move(v));
+    }
+  } drop_locals{locals};
   exec_block(proc.body, nf);
   for (Writeback& w : writebacks) {
     if (!w.array->is_array()) continue;
@@ -1259,6 +1289,12 @@ Variant Engine::call_procedure(const code::Procedure& proc, std::span<Variant> a
     int& d;
     ~Depth() { --d; }
   } depth{depth_};
+  struct DropLocals {
+    std::vector<Variant>& l;
+    ~DropLocals() {
+      for (Variant& v : l) drop(std::move(v));
+    }
+  } drop_locals{locals};
   exec_block(proc.body, nf);
   if (proc.result_slot >= 0) return std::move(locals[static_cast<std::size_t>(proc.result_slot)]);
   return {};

@@ -93,6 +93,22 @@ void Instance::last_release() {
   // Fields go after the instance has left the engine, so their own terminations see it gone.
   std::vector<Variant> fields = std::move(fields_);
   delete this;
+  // A long chain of objects (a linked list) would release recursively, one stack frame per
+  // element: the outermost release empties the fields of the whole chain in a loop instead.
+  thread_local std::vector<std::vector<Variant>>* pending = nullptr;
+  if (pending) {
+    pending->push_back(std::move(fields));
+    return;
+  }
+  std::vector<std::vector<Variant>> queue;
+  queue.push_back(std::move(fields));
+  pending = &queue;
+  while (!queue.empty()) {
+    std::vector<Variant> next = std::move(queue.back());
+    queue.pop_back();
+    next.clear();
+  }
+  pending = nullptr;
 }
 
 HRESULT Instance::get_id_of_name(std::string_view name, DispId* id) {
