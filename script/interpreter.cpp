@@ -1086,6 +1086,14 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     }
     std::vector<Variant> vals;
     for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
+    if (site.cached_member == ErrObject::kRaise) {
+      // Raised here, so numbers beyond what an HRESULT can carry stay whole.
+      if (vals.empty() || vals[0].is_missing()) fail_named(449, "Err.Raise");
+      auto text = [&](std::size_t i) {
+        return i < vals.size() && !vals[i].is_missing() ? to_string(scalar(vals[i])) : std::string();
+      };
+      raise_error(to_i4(scalar(vals[0])), text(1), text(2));
+    }
     return invoke_external(err_object_.get(), site.cached_member, kMethod, vals, false);
   }
   Variant tmp;
