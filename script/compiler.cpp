@@ -4,6 +4,7 @@
 #include "script/lexer.h"
 #include "script/operators.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -406,6 +407,11 @@ class Compiler {
           }
           if (!v.is_array) continue;
           c->exprs.push_back(variable(v.name, v.line, v.column));
+          if (!v.bounds.empty()) {
+            const Expr& e = *c->exprs.back();
+            if (e.op == ExprOp::Local) proc_->fixed_arrays.push_back(e.slot);
+            else if (e.op == ExprOp::Global) g_.fixed_arrays.push_back(e.slot);
+          }
           std::vector<std::int32_t> bounds;
           for (auto& b : v.bounds) bounds.push_back(platform::com::to_i4(b->value));
           c->bounds.push_back(std::move(bounds));
@@ -427,6 +433,7 @@ class Compiler {
             g_.add_variable(f);
           }
           c->exprs.push_back(variable(item.target->name, item.target->line, item.target->column));
+          c->fixed.push_back(is_fixed_array(*c->exprs.back()));
           std::vector<ExprPtr> bounds;
           for (auto& b : item.bounds) bounds.push_back(expr(*b));
           c->redim_bounds.push_back(std::move(bounds));
@@ -533,6 +540,18 @@ class Compiler {
     c->line = e.line;
     c->column = e.column;
     return c;
+  }
+
+  bool is_fixed_array(const Expr& e) const {
+    auto has = [](const std::vector<std::int32_t>& v, std::int32_t slot) {
+      return std::find(v.begin(), v.end(), slot) != v.end();
+    };
+    switch (e.op) {
+      case ExprOp::Local: return proc_ && has(proc_->fixed_arrays, e.slot);
+      case ExprOp::Global: return has(g_.fixed_arrays, e.slot);
+      case ExprOp::Field: return cls_ && !cls_->fields[static_cast<std::size_t>(e.slot)].bounds.empty();
+      default: return false;
+    }
   }
 
   static bool is_variable(const Expr& e) {

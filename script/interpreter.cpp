@@ -524,6 +524,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
 
 void Engine::exec_redim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
+    if (s.fixed[i]) fail(10);  // "Dim a(3)" made a fixed array
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
     for (const auto& b : s.redim_bounds[i]) {
