@@ -429,7 +429,7 @@ class Compiler {
             if (!proc_->locals.count(f) && !proc_->constants.count(f) && !(cls_ && cls_->find(f)) &&
                 !g_.lookup(f))
               proc_->locals.emplace(f, proc_->local_count++);
-          } else if (!g_.lookup(f) && !(borrowed_ && proc_->locals.count(f))) {
+          } else if (!g_.names.count(f) && !g_.lookup(f) && !(borrowed_ && proc_->locals.count(f))) {
             g_.add_variable(f);
           }
           c->exprs.push_back(variable(item.target->name, item.target->line, item.target->column));
