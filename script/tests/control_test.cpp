@@ -172,14 +172,14 @@ TEST(ScriptControl, LongChainsReleaseWithoutExhaustingTheStack) {
   PluginControl p;
   p.control.set_timeout(ScriptControl::kNoTimeout);
   p.control.add_code(
-      "Class N : Public NextNode, Items : End Class\n"
+      "Class Node : Public NextNode, Items : End Class\n"
       "Set head = Nothing\n"
-      "For i = 1 To 100000 : Set n = New N : Set n.NextNode = head : Set head = n : Next\n"
+      "For i = 1 To 100000 : Set n = New Node : Set n.NextNode = head : Set head = n : Next\n"
       "Set n = Nothing : Set head = Nothing\n"
       "Sub Nest : Dim a, i : a = Array() : For i = 1 To 100000 : a = Array(a) : Next : End Sub\n"
       "Nest\n"
-      "Set head = New N : Set cur = head\n"
-      "For i = 1 To 100000 : Set nn = New N : cur.Items = Array(nn) : Set cur = nn : Next\n"
+      "Set head = New Node : Set cur = head\n"
+      "For i = 1 To 100000 : Set nn = New Node : cur.Items = Array(nn) : Set cur = nn : Next\n"
       "Set cur = Nothing : Set nn = Nothing : Set head = Nothing\n"
       "SetUIElement 1, \"done\"\n");
   EXPECT_EQ(platform::com::to_string(p.host->element(1)), "done");
