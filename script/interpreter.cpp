@@ -698,13 +698,13 @@ void Engine::resolve_late(Expr& e) {
     e.value = std::move(r->value);
     return;
   }
-  if (const auto it = g_.names.find(f); it != g_.names.end() && it->second.kind == GlobalSymbol::Kind::Class)
-    fail_named(err::kTypeMismatch, e.name);  // a class name is no value
   if (e.option_explicit) fail_named(err::kVariableUndefined, e.name);
   if (e.slot >= 0) {
     e.op = ExprOp::Local;
     return;
   }
+  if (const auto it = g_.names.find(f); it != g_.names.end() && it->second.kind == GlobalSymbol::Kind::Class)
+    fail_named(err::kTypeMismatch, e.name);  // a class name is no global variable
   e.slot = g_.add_variable(f);
   e.op = ExprOp::Global;
 }
