@@ -67,7 +67,13 @@ Instance::Instance(Engine* engine, const code::ClassInfo* cls)
     const code::FieldInfo& f = cls->fields[i];
     if (f.bounds.empty() && !f.dynamic_array) continue;
     std::vector<SafeArray::Bound> bounds;
-    for (const std::int32_t b : f.bounds) bounds.push_back({0, static_cast<std::uint32_t>(b + 1)});
+    std::uint64_t total = 1;
+    for (const std::int32_t b : f.bounds) {
+      if (b < -1) throw ScriptError(err::kSubscriptOutOfRange);
+      total *= static_cast<std::uint64_t>(b + 1);
+      if (total > engine->builtin_context().max_array_elements) throw ScriptError(err::kOutOfMemory);
+      bounds.push_back({0, static_cast<std::uint32_t>(b + 1)});
+    }
     if (f.dynamic_array) bounds.push_back({0, 0});
     fields_[i] = Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds)));
   }

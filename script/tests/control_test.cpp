@@ -165,6 +165,10 @@ TEST(ScriptControl, StringsAndArraysAreBounded) {
   EXPECT_EQ(p.control.error().number, 7);
   EXPECT_THROW(p.control.add_code("Dim b()\nReDim b(-5)\n"), ControlError);
   EXPECT_EQ(p.control.error().number, 9);
+  EXPECT_THROW(p.control.add_code("Dim c(3000, 3000)\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 7);
+  EXPECT_THROW(p.control.add_code("Class Big : Dim f(3000, 3000) : End Class\nSet o = New Big\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 7);
 }
 
 // Releasing a long list of objects or deeply nested arrays must not recurse once per element.
