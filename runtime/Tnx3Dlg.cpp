@@ -39,6 +39,17 @@ class SortedRow : public QListWidgetItem {
   }
 };
 
+// Empty and Null count as false, as an unset element value.
+bool flag_of(const Variant& v) {
+  if (v.is_empty() || v.is_null()) return false;
+  return platform::com::to_bool(v);
+}
+
+std::string text_of(const Variant& v) {
+  if (v.is_empty() || v.is_null()) return {};
+  return platform::com::to_string(v);
+}
+
 }  // namespace
 
 TTnx3Dlg::TTnx3Dlg(QWidget* parent) : QWidget(parent), file_filter_(5, "All Files|*.*") {
@@ -489,10 +500,10 @@ void TTnx3Dlg::SetData(int index, const Variant& value, bool focus_edit) {
   switch (item_style_) {
     case isCheckBox:
       if (index >= 1 && index <= static_cast<int>(item_controls_.size()))
-        static_cast<QCheckBox*>(item_controls_[index - 1])->setChecked(platform::com::to_bool(value));
+        static_cast<QCheckBox*>(item_controls_[index - 1])->setChecked(flag_of(value));
       break;
     case isRadioGroup:
-      if (index >= 1 && index <= static_cast<int>(item_controls_.size()) && platform::com::to_bool(value))
+      if (index >= 1 && index <= static_cast<int>(item_controls_.size()) && flag_of(value))
         static_cast<QRadioButton*>(item_controls_[index - 1])->setChecked(true);
       break;
     case isEditBox:
@@ -500,7 +511,7 @@ void TTnx3Dlg::SetData(int index, const Variant& value, bool focus_edit) {
     case isFileEditBox:
     case isPathEditBox:
       if (QLineEdit* edit = EditAt(index)) {
-        edit->setText(q(platform::com::to_string(value)));
+        edit->setText(q(text_of(value)));
         if (focus_edit) edit->setFocus();
       }
       break;
@@ -508,7 +519,7 @@ void TTnx3Dlg::SetData(int index, const Variant& value, bool focus_edit) {
     case isCheckListBox:
       if (ListIndexValid(index)) {
         filling_ = true;
-        ActiveList()->item(index - 1)->setText(q(platform::com::to_string(value)));
+        ActiveList()->item(index - 1)->setText(q(text_of(value)));
         filling_ = false;
       }
       break;
