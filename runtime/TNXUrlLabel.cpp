@@ -1,5 +1,6 @@
 #include "runtime/TNXUrlLabel.h"
 
+#include "runtime/TNXCursors.h"
 #include "runtime/TNXURLFunctions.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ std::string TTNXUrlLabel::Caption() const { return label_->text().toStdString();
 void TTNXUrlLabel::SetCaption(const std::string& caption) {
   const QString text = QString::fromStdString(caption);
   label_->setText(text);
-  label_->setCursor(text.size() >= 2 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  label_->setCursor(text.size() >= 2 ? TNXScreenCursor(crHandPoint) : QCursor(Qt::ArrowCursor));
   RefreshLook(link_color_);
   setCursor(Qt::ArrowCursor);
 }
@@ -40,7 +41,9 @@ void TTNXUrlLabel::SetLinkColor(const QColor& color) {
   RefreshLook(link_color_);
 }
 
-QColor TTNXUrlLabel::CurrentTextColor() const { return label_->palette().color(QPalette::WindowText); }
+QColor TTNXUrlLabel::CurrentTextColor() const {
+  return label_->palette().color(label_->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+}
 
 void TTNXUrlLabel::RefreshLook(const QColor& color) {
   QFont f = font();
@@ -49,8 +52,10 @@ void TTNXUrlLabel::RefreshLook(const QColor& color) {
   f.setItalic(false);
   f.setStrikeOut(false);
   label_->setFont(f);
+  // The disabled group keeps the system's grey, so a disabled link looks disabled.
   QPalette p = label_->palette();
-  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::Active, QPalette::WindowText, color);
+  p.setColor(QPalette::Inactive, QPalette::WindowText, color);
   label_->setPalette(p);
   label_->update();
 }
