@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -201,20 +200,29 @@ TEST_F(PanelTest, EveryChangeIsReported) {
   EXPECT_EQ(panel_.GetListBoxSelectedPosition(), 7);
 }
 
+// Typing, as the keyboard delivers it to the edit (through the panel's filter).
+void type(QWidget* edit, const QString& text) {
+  for (QChar c : text) {
+    const int key = c == QChar(8) ? Qt::Key_Backspace : c.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &release);
+  }
+}
+
 TEST_F(PanelTest, IntegerEditTakesOnlyDigits) {
   Build(isIntEditBox, 1);
-  panel_.show();
   auto* edit = static_cast<QLineEdit*>(panel_.ItemControls()[0]);
-  edit->setFocus();
-  QTest::keyClicks(edit, "12a3");
+  type(edit, "12a3");
   EXPECT_EQ(edit->text(), "123");
-  QTest::keyClick(edit, Qt::Key_Backspace);
+  type(edit, QString(QChar(8)));
   EXPECT_EQ(edit->text(), "12");
   edit->setText("x9");  // text set or pasted is not filtered
   EXPECT_EQ(edit->text(), "x9");
   Build(isEditBox, 1);
   auto* plain = static_cast<QLineEdit*>(panel_.ItemControls()[0]);
-  QTest::keyClicks(plain, "a1");
+  type(plain, "a1");
   EXPECT_EQ(plain->text(), "a1");
 }
 
