@@ -64,7 +64,7 @@ TTNXItemDescription::TTNXItemDescription(QWidget* parent) : QTextBrowser(parent)
   setOpenExternalLinks(false);
   setFrameShape(QFrame::StyledPanel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // ScrollBars none; hosts that want them set them
   // anchorClicked comes on the left button's release over a link only.
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
     if (url.scheme() != kLinkScheme) return;

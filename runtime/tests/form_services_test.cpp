@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 using platform::com::ComPtr;
 using runtime_testing::FakeGlobalOptions;

@@ -1,11 +1,13 @@
 // Shows a plugin dialog of each kind, bound through the binder to a stand-in plugin object,
 // and saves each window as <folder>/tnx_kind_<n>.png (for a look under a real display).
+#include "runtime/LogFileViewWindowUnit.h"
 #include "runtime/TNX3DlgHelper.h"
 #include "runtime/TNXItemDescription.h"
 #include "runtime/TNXUrlLabel.h"
 #include "runtime/tests/fake_plugin.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -74,5 +76,12 @@ int main(int argc, char** argv) {
     form.grab().save(out);
     std::printf("%s %s\n", out.toUtf8().constData(), names[i]);
   }
+  // The logfile viewer of the update run, with a few lines.
+  TLogfileViewWindow log(TLogfileViewWindow::Variant::Update);
+  log.mmo()->setPlainText("2026-12-26 09:30:01 [Update] Fetching the update list\n"
+                          "2026-12-26 09:30:02 [Update] 3 items offered, 1 newer than installed\n");
+  log.show();
+  QTest::qWait(150);
+  log.grab().save(folder + "/tnx_logfile.png");
   return 0;
 }
