@@ -9,6 +9,8 @@
 #include "runtime/TNXFormCtrl.h"
 #include "runtime/TNXSysEvents.h"
 #include "runtime/tests/fake_options.h"
+#include "runtime/tnpRuntime_Strings.h"
+#include "platform/ui/localizer.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -387,6 +389,29 @@ TEST_F(LogViewTest, ReadsTheLogfileAtEveryActivation) {
   EXPECT_EQ(update.size(), QSize(800, 536));
   EXPECT_EQ(update.windowTitle(), "Automatic Updates Logfile");
   EXPECT_EQ(update.grpMain()->title(), " Logfile ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuntimeTexts, GermanFileCoversTheTexts) {
+  platform::testing::qt_app();
+  auto& localizer = platform::ui::Localizer::instance();
+  localizer.reset();
+  localizer.set_folder(TNP_SOURCE_DIR "/runtime/lang");
+  localizer.init();
+  localizer.switch_to("DE");
+  EXPECT_EQ(tnpRuntimeStr(rsNoPluginLoaded), " (Kein Plug-in geladen) ");
+  EXPECT_EQ(tnpRuntimeStr(rsPluginDisabled), "(Deaktiviert) ");
+  EXPECT_EQ(tnpRuntimeStr(rsLogNotFound), "Datei <%1> nicht gefunden oder Fehler beim Öffnen!");
+  {
+    TLogfileViewWindow window(TLogfileViewWindow::Variant::Info);
+    EXPECT_EQ(window.grpMain()->title(), " Logdatei ");
+  }
+  localizer.switch_to("");
+  EXPECT_EQ(tnpRuntimeStr(rsNoPluginLoaded), " (No Plug-in loaded) ");
+  localizer.reset();
 }
 
 }  // namespace
