@@ -706,7 +706,8 @@ RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
     info.max_value_name_length = std::max(info.max_value_name_length, static_cast<std::uint32_t>(utf16_length(v.name)));
     info.max_value_data_length = std::max(info.max_value_data_length, static_cast<std::uint32_t>(v.data.size()));
   }
-  info.last_write_time = node->has_time ? node->filetime : unix_to_filetime(node->modified);
+  node->load_stamps();
+  info.last_write_time = node->has_time && node->filetime ? node->filetime : unix_to_filetime(node->modified);
   return kErrorSuccess;
 }
 
