@@ -760,6 +760,8 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
 
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(file, ec).lexically_normal();
+  if (abs.native().find_first_of("\t\n") != std::string::npos)
+    return fail(kErrorInvalidParameter, "a hive file name may not hold a tab or a line break");  // the table's separators
   struct stat st;
   if (::stat(abs.c_str(), &st) != 0) {
     const int e = errno;
