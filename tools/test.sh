@@ -10,6 +10,7 @@ cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTNP_BENCHMARKS=OFF)
 if [ "${TNP_SANITIZE:-0}" = 1 ]; then
   build="${TNP_BUILD_DIR:-build-asan}"
   cmake_args+=(-DTNP_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 fi
 cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
