@@ -320,7 +320,14 @@ std::string TPlugin::BuildScriptErrorText() {
   const std::string templ = Text(65438) + kTwoCrLf + Text(65439) + kCrLf + Text(65408) + kTwoCrLf +
                             Text(65409) + kCrLf + Text(65410) + kTwoCrLf + Text(65411);
   std::string source = error.text;
-  if (source.empty()) source = loader_.GetBodyLine(error.line);
+  if (source.empty() && error.line >= 1) {
+    // A line that does not exist reads empty.
+    try {
+      source = loader_.GetBodyLine(error.line);
+    } catch (const std::exception&) {
+      source.clear();
+    }
+  }
   std::string description = error.description;
   if (description.empty()) description = lastErrorMessage_;
   const std::string name = loader_.Name.empty() ? "(empty)" : loader_.Name;

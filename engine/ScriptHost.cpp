@@ -1,10 +1,32 @@
 #include "engine/ScriptHost.h"
 
+#include "engine/InnerPlugin.h"
 #include "engine/TarnixException.h"
 
 #include <mutex>
 
 namespace {
+
+// The engine's own "nqset".
+class TInnerPluginScriptObject final : public IPluginScriptObject {
+ public:
+  explicit TInnerPluginScriptObject(TCommonPluginValues& Values)
+      : object_(platform::com::make_object<TInnerPlugin>()) {
+    object_->SetValues(Values);
+  }
+  platform::com::ComPtr<platform::com::IDispatch> Dispatch() override {
+    return platform::com::ComPtr<platform::com::IDispatch>(static_cast<tnpEngine::IInnerPlugin*>(object_.get()));
+  }
+  void LoadUserHive(const std::string& FileName) override { object_->LoadUserHive(FileName); }
+  bool UnloadUserHive() override { return object_->UnloadUserHive(); }
+  void LoadMachineHives(const std::string& SoftwareFileName, const std::string& SystemFileName) override {
+    object_->LoadMachineHives(SoftwareFileName, SystemFileName);
+  }
+  bool UnloadMachineHives() override { return object_->UnloadMachineHives(); }
+
+ private:
+  platform::com::ComPtr<TInnerPlugin> object_;
+};
 
 std::mutex g_lock;
 TScriptObjectFactory g_factory;
@@ -24,5 +46,5 @@ std::unique_ptr<IPluginScriptObject> CreatePluginScriptObject(TCommonPluginValue
   }
   if (factory)
     if (auto object = factory(Values)) return object;
-  throw ETarnixException("The script object \"nqset\" is not available");
+  return std::make_unique<TInnerPluginScriptObject>(Values);
 }
