@@ -1,0 +1,145 @@
+#include "settings/UserDataProtection.h"
+
+#include "platform/debug.h"
+#include "platform/path.h"
+
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace user_data_protection {
+namespace {
+
+// "TNPK" and a format byte in front of the nonce and the sealed box.
+constexpr std::array<std::uint8_t, 5> kMagic = {'T', 'N', 'P', 'K', 1};
+using Key = std::array<std::uint8_t, crypto_secretbox_KEYBYTES>;
+
+void init_sodium() {
+  if (sodium_init() < 0) throw std::runtime_error("The encryption library cannot be initialised");
+}
+
+std::filesystem::path config_home() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::filesystem::path(home) / ".config";
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return std::filesystem::path(pw->pw_dir) / ".config";
+  throw std::runtime_error("The user's configuration folder is unknown (neither XDG_CONFIG_HOME nor HOME is set)");
+}
+
+std::string errno_text(const std::string& what, const std::filesystem::path& p) {
+  return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+// The folder, 0700 and owned by the user; a link or someone else's folder is refused.
+std::filesystem::path key_folder(bool create) {
+  const std::filesystem::path home = config_home();
+  const std::filesystem::path folder = home / "tarnix-pro";
+  if (create) {
+    std::error_code ec;
+    std::filesystem::create_directories(home, ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      throw std::runtime_error(errno_text("Cannot create the folder", folder));
+  }
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return folder;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    throw std::runtime_error("The key folder " + folder.string() + " is not a folder of this user");
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    throw std::runtime_error(errno_text("Cannot restrict the folder", folder));
+  return folder;
+}
+
+// Reads the key; false when the file does not exist.
+bool read_key(const std::filesystem::path& file, Key& key) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw std::runtime_error(errno_text("Cannot open the key file", file));
+  }
+  struct stat st {};
+  const bool ok_file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  const bool private_file = ok_file && (st.st_mode & 077) == 0;
+  const ssize_t got = ok_file && private_file ? ::read(fd, key.data(), key.size()) : -1;
+  ::close(fd);
+  if (!ok_file) throw std::runtime_error("The key file " + file.string() + " is not a file of this user");
+  if (!private_file) throw std::runtime_error("The key file " + file.string() + " can be read by other users");
+  if (got != static_cast<ssize_t>(key.size()))
+    throw std::runtime_error("The key file " + file.string() + " is damaged (wrong length)");
+  return true;
+}
+
+// A new key is written to a temporary file and linked into place, so two processes that start
+// at once end up with the same key.
+Key load_or_create_key() {
+  const std::filesystem::path file = key_folder(true) / "user-data.key";
+  Key key{};
+  if (read_key(file, key)) return key;
+  std::string tmpl = (file.parent_path() / ".user-data.key.XXXXXX").string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw std::runtime_error(errno_text("Cannot create the key file in", file.parent_path()));
+  randombytes_buf(key.data(), key.size());
+  const bool written = ::fchmod(fd, 0600) == 0 &&
+                       ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  const bool linked = written && ::link(tmpl.c_str(), file.c_str()) == 0;
+  const int link_errno = errno;
+  ::unlink(tmpl.c_str());
+  if (!linked && !(written && link_errno == EEXIST)) {
+    errno = link_errno;
+    throw std::runtime_error(errno_text("Cannot write the key file", file));
+  }
+  if (!read_key(file, key)) throw std::runtime_error("The key file " + file.string() + " vanished");
+  if (!linked) return key;
+  // A key inside a drive of the machine (a Wine prefix whose Z: is "/") is reachable by path.
+  if (platform::to_windows(file)) platform::debug_output("The user's data key lies inside a drive of the machine");
+  return key;
+}
+
+}  // namespace
+
+std::filesystem::path key_file() { return config_home() / "tarnix-pro" / "user-data.key"; }
+
+std::vector<std::uint8_t> protect(std::string_view clear_text) {
+  init_sodium();
+  Key key = load_or_create_key();
+  std::vector<std::uint8_t> out(kMagic.size() + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                clear_text.size());
+  std::copy(kMagic.begin(), kMagic.end(), out.begin());
+  std::uint8_t* nonce = out.data() + kMagic.size();
+  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(clear_text.data()),
+                        clear_text.size(), nonce, key.data());
+  sodium_memzero(key.data(), key.size());
+  return out;
+}
+
+std::optional<std::string> unprotect(std::span<const std::uint8_t> data) {
+  constexpr std::size_t kHeader = kMagic.size() + crypto_secretbox_NONCEBYTES;
+  if (data.size() < kHeader + crypto_secretbox_MACBYTES || !std::equal(kMagic.begin(), kMagic.end(), data.begin()))
+    return std::nullopt;
+  init_sodium();
+  Key key{};
+  if (!read_key(key_folder(false) / "user-data.key", key)) return std::nullopt;
+  const std::uint8_t* nonce = data.data() + kMagic.size();
+  std::string clear(data.size() - kHeader - crypto_secretbox_MACBYTES, '\0');
+  const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), data.data() + kHeader,
+                                            data.size() - kHeader, nonce, key.data());
+  sodium_memzero(key.data(), key.size());
+  if (rc != 0) {
+    sodium_memzero(clear.data(), clear.size());
+    return std::nullopt;
+  }
+  return clear;
+}
+
+}  // namespace user_data_protection
