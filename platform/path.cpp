@@ -83,11 +83,10 @@ std::optional<std::string> find_entry(const fs::path& folder, const std::string&
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
-  const std::string key = fold_case(name);
   while (dirent* e = ::readdir(dir)) {
     std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (fold_case(entry) == key && (!best || compare_upper(entry, *best) < 0 ||
+    if (iequals(entry, name) && (!best || compare_upper(entry, *best) < 0 ||
                                     (compare_upper(entry, *best) == 0 && entry < *best))) {
       best = std::string(entry);
     }

@@ -381,6 +381,15 @@ class Compiler {
         auto c = make(StmtOp::ReDim, s);
         c->preserve = s.preserve;
         for (auto& item : s.redims) {
+          // ReDim declares the array when nothing else did, Option Explicit or not.
+          const std::string f = fold_name(item.target->name);
+          if (proc_ && !borrowed_) {
+            if (!proc_->locals.count(f) && !proc_->constants.count(f) && !(cls_ && cls_->find(f)) &&
+                !g_.lookup(f))
+              proc_->locals.emplace(f, proc_->local_count++);
+          } else if (!g_.lookup(f) && !(borrowed_ && proc_->locals.count(f))) {
+            g_.add_variable(f);
+          }
           c->exprs.push_back(variable(item.target->name, item.target->line, item.target->column));
           std::vector<ExprPtr> bounds;
           for (auto& b : item.bounds) bounds.push_back(expr(*b));

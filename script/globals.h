@@ -29,7 +29,7 @@ struct AddedObject {
 
 // What a name means at global level, ready to become an expression.
 struct Resolved {
-  code::ExprOp op;
+  code::ExprOp op = code::ExprOp::Const;
   std::int32_t slot = -1;
   platform::com::DispId dispid = 0;
   const Builtin* builtin = nullptr;

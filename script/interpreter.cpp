@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -25,6 +26,9 @@ namespace {
 constexpr int kTickBatch = 4096;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kMethod = InvokeKind::Method;
+
+// The value behind a reference; the check is inline, the common case has none.
+inline Variant& target_of(Variant& v) { return v.is_byref() ? v.deref() : v; }
 
 // Replaces a value so that the old one is released only after the slot holds the new one: a
 // Class_Terminate that runs on the release then sees a consistent variable.
@@ -76,8 +80,6 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
   return inst && inst->engine() == engine ? inst : nullptr;
 }
 
-const std::string& expr_name(const Expr& e) { return e.name; }
-
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
 }  // namespace
@@ -85,7 +87,14 @@ Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispa
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-Engine::Engine() { renew_token(); }
+// An array of Variants costs some 40 bytes an element: 4M elements bound one array to about
+// 160 MB, enough for any plugin and far from exhausting the host.
+constexpr std::size_t kMaxArrayElements = 4u * 1024 * 1024;
+
+Engine::Engine() {
+  renew_token();
+  ctx_.max_array_elements = std::min(ctx_.max_array_elements, kMaxArrayElements);
+}
 
 Engine::~Engine() {
   reset();
@@ -98,7 +107,40 @@ void Engine::renew_token() {
   err_object_ = ComPtr<IDispatch>(new ErrObject(token_));
 }
 
+void Engine::start_clock(const char* stack_base) {
+  started_ = std::chrono::steady_clock::now();
+  outside_ = {};
+  ticks_ = kTickBatch;
+  timed_out_ = false;
+  depth_ = 0;
+  located_ = false;
+  stack_base_ = stack_base;
+  const std::size_t size = thread_stack_size();
+  stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
+}
+
+Engine::Entry::Entry(Engine& e)
+    : engine_(e), located_(e.located_), stmt_(e.error_stmt_), proc_(e.error_proc_) {
+  if (e.running_ == 0) e.start_clock(static_cast<const char*>(__builtin_frame_address(0)));
+  ++e.running_;
+}
+
+Engine::Entry::~Entry() {
+  --engine_.running_;
+  engine_.located_ = located_;
+  engine_.error_stmt_ = stmt_;
+  engine_.error_proc_ = proc_;
+}
+
 void Engine::reset() {
+  if (running_ == 0 && !g_.variables.empty()) {
+    // Global variables go first, while the code still stands, so their objects' Class_Terminate
+    // runs as at the end of a script; the time-out bounds it.
+    start_clock(static_cast<const char*>(__builtin_frame_address(0)));
+    ++running_;
+    for (std::size_t i = 0; i < g_.variables.size(); ++i) store(g_.variables[i], Variant());
+    --running_;
+  }
   shutting_down_ = true;
   // Instances drop their values first, which also breaks reference cycles between them.
   std::vector<std::vector<Variant>> held;
@@ -123,18 +165,7 @@ void Engine::add_object(const std::string& name, ComPtr<IDispatch> object, bool 
 
 template <class F>
 void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& source) {
-  const bool outermost = running_ == 0;
-  if (outermost) {
-    started_ = std::chrono::steady_clock::now();
-    outside_ = {};
-    ticks_ = kTickBatch;
-    timed_out_ = false;
-    depth_ = 0;
-    located_ = false;
-    stack_base_ = static_cast<const char*>(__builtin_frame_address(0));
-    const std::size_t size = thread_stack_size();
-    stack_budget_ = size > (512u << 10) ? size - (384u << 10) : size / 2;
-  }
+  if (running_ == 0) start_clock(static_cast<const char*>(__builtin_frame_address(0)));
   ++running_;
   struct Leave {
     int& r;
@@ -157,6 +188,11 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     }
     located_ = false;
     failure_ = std::move(f);
+    throw ScriptFailure(failure_);
+  } catch (const std::bad_alloc&) {
+    failure_ = Failure{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)),
+                       "Microsoft VBScript runtime error", {}, 0, 0};
+    located_ = false;
     throw ScriptFailure(failure_);
   } catch (const TimeoutError&) {
     Failure f{err::kTimedOut,
@@ -295,6 +331,19 @@ Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
       error_proc_ = f.proc;
     }
     throw;
+  } catch (const std::bad_alloc&) {
+    // The host ran out of memory for this statement: the script sees error 7, the host lives on.
+    ScriptError se(err::kOutOfMemory);
+    if (!f.resume_next) {
+      if (!located_) {
+        located_ = true;
+        error_stmt_ = &s;
+        error_proc_ = f.proc;
+      }
+      throw se;
+    }
+    caught(se);
+    return Flow::Normal;
   }
 }
 
@@ -565,8 +614,10 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
     items = coll.array_ptr();
   } else if (coll.type() == VarType::Dispatch) {
     if (!coll.as_dispatch()) fail(err::kObjectRequired);
-    // Collections hand out their elements as an array from DISPID_NEWENUM (see the Enumeration
-    // convention in platform/com/com.h).
+    // Enumeration convention of our COM layer: a collection answers a property get of
+    // DISPID_NEWENUM (-4) with a SafeArray that holds its elements in enumeration order (a
+    // Dictionary its keys, a Matches collection its Match objects). The loop walks a snapshot,
+    // so changing the collection inside the loop neither skips nor repeats elements.
     Variant list;
     try {
       std::vector<Variant> none;
@@ -636,11 +687,11 @@ void Engine::resolve_late(Expr& e) {
 
 Variant* Engine::variable(const Expr& e, Frame& f) {
   switch (e.op) {
-    case ExprOp::Local: return &f.locals[e.slot].deref();
-    case ExprOp::Global: return &g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return &target_of(f.locals[e.slot]);
+    case ExprOp::Global: return &target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field:
-      if (!f.me) fail(err::kObjectRequired);
-      return &f.me->fields()[static_cast<std::size_t>(e.slot)].deref();
+      if (!f.me || static_cast<std::size_t>(e.slot) >= f.me->fields().size()) fail(err::kObjectRequired);
+      return &target_of(f.me->fields()[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));
       if (e.op == ExprOp::Late) return nullptr;
@@ -784,8 +835,8 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
 const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
   switch (e.op) {
     case ExprOp::Const: return e.value;
-    case ExprOp::Local: return f.locals[e.slot].deref();
-    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return target_of(f.locals[e.slot]);
+    case ExprOp::Global: return target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     default:
       tmp = eval(e, f);
       return tmp;
@@ -795,8 +846,8 @@ const Variant& Engine::eval_ref(const Expr& e, Frame& f, Variant& tmp) {
 Variant Engine::eval(const Expr& e, Frame& f) {
   switch (e.op) {
     case ExprOp::Const: return e.value;
-    case ExprOp::Local: return f.locals[e.slot].deref();
-    case ExprOp::Global: return g_.variables[static_cast<std::size_t>(e.slot)].deref();
+    case ExprOp::Local: return target_of(f.locals[e.slot]);
+    case ExprOp::Global: return target_of(g_.variables[static_cast<std::size_t>(e.slot)]);
     case ExprOp::Field: return *variable(e, f);
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(e));
@@ -975,6 +1026,8 @@ Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
     case ExprOp::Global:
     case ExprOp::Field: {
       const Variant* v = variable(t, f);
+      // "Name" as a statement calls it: a variable that holds no object is no procedure.
+      if (!want_value && !v->is_object()) fail_named(err::kTypeMismatch, t.name);
       if (v->is_array() && !args.empty()) return index_array(*v, args, f);
       const Variant callee = *v;
       return value_call(callee, args, f, t);
@@ -1036,7 +1089,8 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
   if (added && site.cached_object == d.get()) {
     id = site.cached_dispid;
   } else {
-    if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+    if (failed(d->get_id_of_name(m.name, &id)))
+      fail_named(err::kNoSuchMember, m.target->name.empty() ? m.name : m.target->name + "." + m.name);
     if (added) {
       site.cached_object = d.get();
       site.cached_dispid = id;
@@ -1249,9 +1303,8 @@ void Engine::run_terminate(Instance& inst) {
   // it silently, as a failing Class_Terminate does in VBScript.
   try {
     std::vector<Variant> none;
-    const bool saved_located = located_;
+    Entry entry(*this);
     call_procedure(*inst.cls()->terminate, none, &inst);
-    located_ = saved_located;
   } catch (...) {
   }
 }

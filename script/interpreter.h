@@ -89,6 +89,23 @@ class Engine {
   // The failure behind the last exception that left add_code, execute_statement or eval.
   [[nodiscard]] const Failure& last_failure() const { return failure_; }
 
+  // Script code entered from outside the engine's own calls (an object of the script called by
+  // an added object, Class_Terminate): starts the clock when nothing runs and keeps the place of
+  // an error in flight.
+  class Entry {
+   public:
+    explicit Entry(Engine& e);
+    ~Entry();
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+   private:
+    Engine& engine_;
+    bool located_;
+    const code::Stmt* stmt_;
+    const code::Procedure* proc_;
+  };
+
   // Used by the script's objects.
   Variant call_procedure(const code::Procedure& proc, std::span<Variant> args, Instance* me);
   Variant invoke_member(Instance& inst, std::int32_t member, platform::com::InvokeKind kind,
@@ -152,6 +169,7 @@ class Engine {
     if (--ticks_ <= 0) check_time();
   }
   void check_time();
+  void start_clock(const char* stack_base);
   void check_stack();
   [[nodiscard]] std::size_t max_string() const { return ctx_.max_string_length; }
 

@@ -110,6 +110,7 @@ HRESULT Instance::invoke(DispId id, InvokeKind kind, std::span<Variant> args, Va
   if (member < 0 || member >= static_cast<std::int32_t>(cls_->members.size())) return DISP_E_MEMBERNOTFOUND;
   ComPtr<Instance> keep(this);
   try {
+    Engine::Entry entry(*engine_);
     Variant r = engine_->invoke_member(*this, member, kind, args);
     if (result) *result = std::move(r);
     return S_OK;
@@ -203,6 +204,7 @@ HRESULT FunctionRef::invoke(DispId id, InvokeKind, std::span<Variant> args, Vari
   if (id != DISPID_VALUE) return DISP_E_MEMBERNOTFOUND;
   ComPtr<FunctionRef> keep(this);
   try {
+    Engine::Entry entry(*engine);
     Variant r = engine->call_procedure(*proc_, args, nullptr);
     if (result) *result = std::move(r);
     return S_OK;

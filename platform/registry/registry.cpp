@@ -292,8 +292,9 @@ RegError walk(State& s, Loc& loc, const std::vector<std::string_view>& comps, bo
       if (const RegError e = follow_link(s, *child, loc, depth)) return e;
       continue;
     }
-    loc.path.push_back(child->name);
-    loc.display += "\\" + child->name;
+    loc.path.emplace_back(child->name);
+    loc.display += "\\";
+    loc.display += child->name;
   }
   return kErrorSuccess;
 }
@@ -407,7 +408,7 @@ RegError subkey_names(State& s, const Loc& loc, Key* node, std::vector<std::stri
     return kErrorSuccess;
   }
   names.reserve(node->children.size());
-  for (const auto& c : node->children) names.push_back(c->name);
+  for (const Key* c : node->children) names.emplace_back(c->name);
   if (loc.hive == s.system && loc.path.empty()) {
     refresh_mounts(s);
     for (const auto& m : s.mounts) {
@@ -642,7 +643,7 @@ RegError reg_enum_value_names(const RegKey& key, std::vector<std::string>& names
   if (const RegError e = node_of(loc, node)) return e;
   names.clear();
   if (node)
-    for (const auto& v : node->values) names.push_back(v.name);
+    for (const auto& v : node->values()) names.emplace_back(v.name);
   return kErrorSuccess;
 }
 
@@ -656,8 +657,8 @@ RegError reg_enum_value(const RegKey& key, std::uint32_t index, std::string& nam
   if (const RegError e = need(access, kKeyQueryValue, loc)) return e;
   Key* node;
   if (const RegError e = node_of(loc, node)) return e;
-  if (!node || index >= node->values.size()) return kErrorNoMoreItems;
-  const Value& v = node->values[index];
+  if (!node || index >= node->values().size()) return kErrorNoMoreItems;
+  const Value& v = node->values()[index];
   name = v.name;
   if (value) {
     std::string error;
@@ -685,8 +686,8 @@ RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
   for (const auto& n : names)
     info.max_subkey_length = std::max(info.max_subkey_length, static_cast<std::uint32_t>(utf16_length(n)));
   if (!node) return kErrorSuccess;
-  info.values = static_cast<std::uint32_t>(node->values.size());
-  for (const auto& v : node->values) {
+  info.values = static_cast<std::uint32_t>(node->values().size());
+  for (const auto& v : node->values()) {
     std::string error;
     if (!decode_value(v, error)) return fail(kErrorBadDb, loc.hive->file().string() + " " + error);
     info.max_value_name_length = std::max(info.max_value_name_length, static_cast<std::uint32_t>(utf16_length(v.name)));
@@ -736,7 +737,7 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
   State& s = state();
 
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table(), true))
+  if (const int e = table_lock.lock(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   if (find_mount(s, name)) return fail(kErrorAlreadyExists, "a hive is already loaded as \"" + std::string(name) + "\"");
@@ -785,7 +786,7 @@ RegError reg_unload_key(const RegKey& parent, std::string_view name) {
   if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
   State& s = state();
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table(), true))
+  if (const int e = table_lock.lock(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   auto it = std::find_if(s.mounts.begin(), s.mounts.end(), [&](const Mount& m) { return iequals(m.name, name); });

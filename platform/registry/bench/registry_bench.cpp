@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -153,8 +155,15 @@ BENCHMARK(BM_EnumerateSoftware)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime() * 1.0;
+    // The median of repetitions when there are some (other work on the machine makes outliers).
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.function_name))
+        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        medians_.insert(r.run_name.function_name);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void print_ratios() const {
@@ -171,11 +180,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Big buffers stay in the heap: otherwise glibc maps and unmaps them, and whether a run pays
+  // the page faults of a fresh 1.7 MB buffer depends on what ran before.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::string tmpl = (fs::temp_directory_path() / "tnp-registry-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) return 1;
   g_machine = tmpl;
@@ -185,7 +199,15 @@ int main(int argc, char** argv) {
     fs::permissions(g_machine / f, fs::perms::owner_read | fs::perms::owner_write);
   }
   Machine::set_current(g_machine);
-  benchmark::Initialize(&argc, argv);
+  // Five repetitions unless asked otherwise; the ratios use their medians.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5";
+  bool has_reps = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--benchmark_repetitions")) has_reps = true;
+  if (!has_reps) args.push_back(reps.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();

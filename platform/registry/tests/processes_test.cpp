@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -53,9 +54,13 @@ TEST(RegistryProcesses, EightWritersLoseNoWrite) {
     pids.push_back(spawn([w] {
       for (int i = 0; i < kWrites; ++i) {
         RegKey k;
-        if (reg_create_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyAllAccess, k) != kErrorSuccess) return false;
         const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
-        if (reg_set_value(k, name, RegValue::from_dword(static_cast<std::uint32_t>(w * 1000 + i))) != kErrorSuccess) return false;
+        RegError e = reg_create_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyAllAccess, k);
+        if (!e) e = reg_set_value(k, name, RegValue::from_dword(static_cast<std::uint32_t>(w * 1000 + i)));
+        if (e) {
+          std::fprintf(stderr, "writer %d, write %d: error %u: %s\n", w, i, e, reg_error_detail().c_str());
+          return false;
+        }
       }
       return true;
     }));

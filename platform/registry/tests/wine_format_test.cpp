@@ -26,12 +26,12 @@ using Flat = std::map<std::string, std::map<std::string, std::pair<std::uint32_t
 
 void flatten(const Key& k, const std::string& path, Flat& out) {
   auto& vals = out[path];
-  for (const auto& v : k.values) {
+  for (const auto& v : k.values()) {
     std::string error;
     EXPECT_TRUE(decode_value(v, error)) << path << " " << v.name << ": " << error;
-    vals[v.name] = {v.type, v.data};
+    vals[std::string(v.name)] = {v.type, v.data};
   }
-  for (const auto& c : k.children) flatten(*c, path + "\\" + c->name, out);
+  for (const Key* c : k.children) flatten(*c, path + "\\" + std::string(c->name), out);
 }
 
 Flat flatten_text(const std::string& text) {
