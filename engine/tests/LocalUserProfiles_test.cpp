@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
+#include "runtime/TNXFormCtrl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,6 +93,10 @@ TEST_F(DialogTest, UserDialogOffersOtherUsersAndNeedsAFile) {
   Profile("S-1-5-21-0-1002", "C:\\Users\\Bob");
   TPluginUnitRegLoadForm form;
   EXPECT_EQ(form.windowTitle().toStdString(), "User Registry File Loading");
+  auto* formControl = form.findChild<TTNXFormCtrl*>("TNXFormCtrl1");
+  ASSERT_NE(formControl, nullptr);
+  EXPECT_TRUE(formControl->ShowInTaskbar() && formControl->ReconfigureFont());
+  EXPECT_FALSE(formControl->LoadWindowSize());
   QListWidget* users = form.Users();
   ASSERT_EQ(users->count(), 3) << "the current user is not offered";
   EXPECT_EQ(users->item(0)->text().toStdString(), "Anna");
