@@ -557,4 +557,50 @@ TEST_F(PluginTest, HeaderElementsAndReset) {
   EXPECT_TRUE(plugin->get_LoadOnlyTypeInfo()) << "not touched by resets";
 }
 
+// An endless loop ends at the (shortened) time-out with the error text, and the plugin is
+// disabled and in error.
+TEST_F(PluginTest, EndlessLoopEndsAtTheTimeout) {
+  const std::string path = Plugin("loop.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  Do\r\n  Loop\r\nEnd Sub\r\n");
+  auto plugin = platform::com::make_object<TPlugin>();
+  plugin->Load(path);
+  const std::string error = Failure([&] { (void)plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()); });
+  EXPECT_EQ(error.find("A failure has occurred in the plugin \"Test plugin\"."), 0u) << error;
+  EXPECT_NE(error.find("time-out"), std::string::npos) << error;
+  EXPECT_TRUE(plugin->get_Disabled() && plugin->get_Error());
+}
+
+// The editor gets the plugin's file name as one argument, blanks and all.
+TEST_F(PluginTest, LaunchEditorPassesTheFileAsOneArgument) {
+  const std::filesystem::path editor = machine.Host("C:\\tools\\editor");
+  const std::filesystem::path out = machine.Host("C:\\tools\\args.txt");
+  // Written aside and renamed, so the file appears complete.
+  TestMachine::write(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.string() +
+                                 ".part' && mv '" + out.string() + ".part' '" + out.string() + "'\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  pluginOptions->EditPluginCommand = "C:\\tools\\editor";
+  machine.MakeFolder("C:\\My Plugins");
+  const std::string path = "C:\\My Plugins\\two words.plugin";
+  machine.Write(path, Header(1));
+  auto plugin = platform::com::make_object<TPlugin>();
+  plugin->put_LoadOnlyTypeInfo(true);
+  plugin->Load(path);
+  plugin->LaunchEditor();
+  for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) ::usleep(10000);
+  EXPECT_EQ(TestMachine::read(out), path + "\n");
+}
+
+// A list plugin empties the list elements 6..512 at its load; another kind keeps them.
+TEST_F(PluginTest, ListPluginsEmptyTheListElements) {
+  const std::string list = Plugin("list.plugin", Header(8));
+  const std::string edit = Plugin("edit.plugin", Header(1));
+  auto plugin = platform::com::make_object<TPlugin>();
+  plugin->SetUIElement(6, Variant::from_string("kept"));
+  plugin->SetUIElementEx(512, Variant::from_string("kept"));
+  plugin->Load(edit);
+  EXPECT_EQ(platform::com::to_string(plugin->GetUIElement(6)), "kept");
+  plugin->Load(list);
+  EXPECT_TRUE(plugin->GetUIElement(6).is_empty());
+  EXPECT_TRUE(plugin->GetUIElementEx(512).is_empty());
+}
+
 }  // namespace
