@@ -179,6 +179,8 @@ void TPlugin::Load(const std::string& Path) {
   Values().FileName = resolved;
   if (loadOnlyTypeInfo_) return;
 
+  // The body's top-level code runs here: it is guarded like an event.
+  TEventScope scope(*this, eventDepth_);
   try {
     if (loader_.Type == 8 || loader_.Type == 9) Values().ClearListElements();
     scriptControl_->clear_error();

@@ -350,6 +350,8 @@ TEST_F(PluginTest, UserHiveTakesThePluginsChanges) {
     EXPECT_TRUE(plugin->get_RegUserChanged());
   }
   EXPECT_FALSE(ReadString(platform::HKEY_CURRENT_USER, "Software\\Redirected", "V").has_value());
+  EXPECT_NE(Log().find("Starting user registry loading using file..: C:\\Other\\NTUSER.DAT\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("User registry loading stopped\r\n"), std::string::npos) << Log();
   EXPECT_TRUE(platform::reg_mounts().empty()) << "the last reference unloaded the user hive";
   platform::reg_reset_cache();
   ASSERT_EQ(platform::reg_load_key(platform::HKEY_LOCAL_MACHINE, "Check", machine.Host("C:\\Other\\NTUSER.DAT").string()), platform::kErrorSuccess);
@@ -522,6 +524,14 @@ TEST_F(PluginTest, NestedCallsFromARunningEventAreRefused) {
   EXPECT_EQ(plugin->get_FileName(), path);
   // Once the event is over, the same calls work.
   EXPECT_TRUE(plugin->Exec(tnpEngine::pexecUnload, Variant(), Variant()));
+
+  // The body's top-level code runs inside Load and is guarded the same way.
+  const std::string topLevel = Plugin("toplevel.plugin", Header(1) + "Reenter\r\n");
+  plugin->Load(topLevel);
+  ASSERT_EQ(made.back()->refused.size(), 1u);
+  EXPECT_NE(made.back()->refused[0].find("unable to execute \"Exec\" now"), std::string::npos);
+  EXPECT_EQ(plugin->get_FileName(), topLevel);
+  EXPECT_FALSE(plugin->get_Error());
 }
 
 // Header getters, element access, the reset state and the bare-name lookup.
@@ -601,6 +611,35 @@ TEST_F(PluginTest, ListPluginsEmptyTheListElements) {
   plugin->Load(list);
   EXPECT_TRUE(plugin->GetUIElement(6).is_empty());
   EXPECT_TRUE(plugin->GetUIElementEx(512).is_empty());
+}
+
+// Late binding: the members answer by their dispatch identifiers, names in any letter case.
+TEST_F(PluginTest, DispatchIdentifiers) {
+  auto plugin = platform::com::make_object<TPlugin>();
+  const std::pair<const char*, platform::com::DispId> ids[] = {
+      {"FileName", 1}, {"UIPath", 2}, {"loadonlytypeinfo", 3}, {"Load", 5}, {"LaunchEditor", 8},
+      {"Exec", 10}, {"Data", 23}, {"RecordMode", 25}, {"WarningMessage", 31}, {"UIElementsDirtyClear", 33},
+      {"RestartRequired", 201}, {"RegLoadUserCheckOrphan", 205}, {"RegLoadMachineStop", 212}};
+  for (const auto& [name, id] : ids) {
+    platform::com::DispId found = 0;
+    EXPECT_EQ(plugin->get_id_of_name(name, &found), platform::com::S_OK) << name;
+    EXPECT_EQ(found, id) << name;
+  }
+  const std::string path = Plugin("late.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  SetUIElement 2, 5\r\nEnd Sub\r\n");
+  Variant args[] = {Variant::from_string(path)};
+  (void)platform::com::invoke_by_name(plugin.get(), "Load", platform::com::InvokeKind::Method, args);
+  Variant exec[] = {Variant::from_i4(tnpEngine::pexecInit), Variant(), Variant()};
+  EXPECT_TRUE(platform::com::to_bool(platform::com::invoke_by_name(plugin.get(), "Exec", platform::com::InvokeKind::Method, exec)));
+  EXPECT_EQ(platform::com::to_string(platform::com::invoke_by_name(plugin.get(), "Name", platform::com::InvokeKind::PropertyGet)),
+            "Test plugin");
+  // A failure reaches the client with its text.
+  Variant bad[] = {Variant::from_i4(0)};
+  try {
+    (void)platform::com::invoke_by_name(plugin.get(), "GetUIElement", platform::com::InvokeKind::Method, bad);
+    ADD_FAILURE() << "index 0 is refused";
+  } catch (const platform::com::ComError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"0\""), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
