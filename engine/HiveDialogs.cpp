@@ -3,9 +3,11 @@
 #include "common/NQTools.h"
 #include "common/tnpTools.h"
 #include "engine/LocalUserProfiles.h"
+#include "engine/tnpEngine_Strings.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/localizer.h"
 #include "runtime/TNXFormCtrl.h"
 #include "typelib/tnpSettings.h"
 
@@ -118,6 +120,7 @@ TPluginUnitRegLoadForm::TPluginUnitRegLoadForm() {
   connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
   connect(lstUsers_, &QListWidget::itemSelectionChanged, this, [this] { lstUsersClick(); });
+  platform::ui::Localizer::instance().translate_form(this, kEngineModule);
   formControl->Loaded();
 }
 
@@ -201,6 +204,7 @@ TPluginUnitRegLoadMachineForm::TPluginUnitRegLoadMachineForm() {
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
   connect(btnBrowseSoftware, &QPushButton::clicked, this, [this] { btnBrowseSoftwareFileClick(); });
   connect(btnBrowseSystem, &QPushButton::clicked, this, [this] { btnBrowseSystemFileClick(); });
+  platform::ui::Localizer::instance().translate_form(this, kEngineModule);
   formControl->Loaded();
 }
 
