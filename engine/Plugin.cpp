@@ -4,6 +4,7 @@
 #include "engine/HiveDialogs.h"
 #include "engine/TarnixException.h"
 #include "engine/tnpEngine_Strings.h"
+#include "platform/debug.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/ui/message_box.h"
@@ -132,7 +133,8 @@ TPlugin::~TPlugin() {
   if (scriptObject_) {
     try {
       (void)RegLoadUserStop();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      platform::debug_output(std::string("TPlugin: user hive not unloaded: ") + e.what());
     }
   }
   scriptControl_.reset();
