@@ -154,11 +154,15 @@ void TPlugin::ResetSteps() {
   Values().Reset();
   lastErrorMessage_.clear();
   isReset_ = true;
+  // After loads of headers only, the control still holds no code and an unused script object:
+  // the header cache loads a whole folder through one object without rebuilding them.
+  if (controlClean_) return;
   scriptControl_->set_language("VBScript");
   scriptControl_->reset();
   scriptObject_ = CreatePluginScriptObject(Values());
   scriptControl_->set_timeout(g_timeout.load());
   scriptControl_->add_object("nqset", scriptObject_->Dispatch(), true);
+  controlClean_ = true;
 }
 
 void TPlugin::Reset() {
@@ -183,6 +187,7 @@ void TPlugin::Load(const std::string& Path) {
 
   // The body's top-level code runs here: it is guarded like an event.
   TEventScope scope(*this, eventDepth_);
+  controlClean_ = false;
   try {
     if (loader_.Type == 8 || loader_.Type == 9) Values().ClearListElements();
     scriptControl_->clear_error();
@@ -200,6 +205,7 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
                    const platform::com::Variant& Para2) {
   RefuseWhileEventRuns("Exec");
   TEventScope scope(*this, eventDepth_);
+  controlClean_ = false;
   TCommonPluginValues& values = Values();
   values.PluginMessage.clear();
 

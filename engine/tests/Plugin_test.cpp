@@ -642,4 +642,32 @@ TEST_F(PluginTest, DispatchIdentifiers) {
   }
 }
 
+// Header-only loads through one object (the header cache) build no new script object; a load
+// with code after code has run does.
+TEST_F(PluginTest, HeaderOnlyLoadsKeepTheScriptObject) {
+  int made = 0;
+  SetScriptObjectFactory([&](TCommonPluginValues&) {
+    ++made;
+    return std::make_unique<ReentrantScriptObject>(platform::com::ComPtr<Reentrant>(new Reentrant([] {})));
+  });
+  const std::string a = Plugin("a.plugin", Header(1) + "x = 1\r\n");
+  const std::string b = Plugin("b.plugin", Header(2) + "x = 2\r\n");
+  auto plugin = platform::com::make_object<TPlugin>();
+  EXPECT_EQ(made, 1);
+  plugin->put_LoadOnlyTypeInfo(true);
+  for (int i = 0; i < 5; ++i) {
+    plugin->Load(i % 2 ? a : b);
+    EXPECT_EQ(plugin->get_PluginType(), i % 2 ? 1 : 2);
+  }
+  EXPECT_EQ(made, 1);
+  plugin->put_LoadOnlyTypeInfo(false);
+  plugin->Load(a);
+  EXPECT_EQ(made, 1) << "the control was still clean";
+  plugin->Load(b);
+  EXPECT_EQ(made, 2) << "code ran: a fresh control and script object";
+  plugin->Reset();
+  plugin->Reset();
+  EXPECT_EQ(made, 3);
+}
+
 }  // namespace
