@@ -1,6 +1,8 @@
 // The engine's in-process server library: the class factories of its type library and the
 // four exports.
 #include "common/tnpLocalizer.h"
+#include "engine/LocalUserProfiles.h"
+#include "engine/Plugin.h"
 #include "engine/SimpleLogfile.h"
 #include "engine/PluginInstall.h"
 #include "engine/PluginSearch.h"
@@ -25,6 +27,8 @@ std::vector<ServerClass> EngineClasses() {
   };
   const Maker makers[] = {
       {tnpEngine::CLSID_SimpleLogfile, &platform::com::create_object<TSimpleLogfile>},
+      {tnpEngine::CLSID_Plugin, &platform::com::create_object<TPlugin>},
+      {tnpEngine::CLSID_LocalUserProfiles, &platform::com::create_object<TLocalUserProfiles>},
       {tnpEngine::CLSID_Plugins, &platform::com::create_object<TPlugins>},
       {tnpEngine::CLSID_Wizards, &platform::com::create_object<TWizards>},
       {tnpEngine::CLSID_PluginInstall, &platform::com::create_object<TPluginInstall>},

@@ -5,6 +5,7 @@
 #include "runtime/Tnx3Dlg.h"
 
 #include <QCheckBox>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,12 @@ class PanelTest : public ::testing::Test {
     panel_.SetItemCount(count);
   }
   struct App {
-    App() { platform::testing::qt_app(); }
+    App() {
+      // Qt's table of input devices must come before the test's application object, so that it
+      // is still there when the application's keyboard device goes at exit.
+      (void)QInputDevice::devices();
+      platform::testing::qt_app();
+    }
   } app_;
   TTnx3Dlg panel_;
   std::vector<Change> changes_;
@@ -201,12 +207,15 @@ TEST_F(PanelTest, EveryChangeIsReported) {
 }
 
 // Typing, as the keyboard delivers it to the edit (through the panel's filter).
+// A keyboard of the test's own: Qt's primary keyboard would outlive the application object of
+// the test program and crash it at exit.
 void type(QWidget* edit, const QString& text) {
+  const QInputDevice keyboard("test keyboard", 1, QInputDevice::DeviceType::Keyboard);
   for (QChar c : text) {
     const int key = c == QChar(8) ? Qt::Key_Backspace : c.toUpper().unicode();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, QString(c), false, 1, &keyboard);
     QApplication::sendEvent(edit, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, 0, 0, 0, QString(c), false, 1, &keyboard);
     QApplication::sendEvent(edit, &release);
   }
 }
