@@ -5,11 +5,11 @@
 
 using platform::com::Variant;
 
-TCommonPluginValues::TCommonPluginValues(std::int32_t RunningOS)
+TCommonPluginValues::TCommonPluginValues()
     : GlobalOptions(CreateEngineOptions()), Logfile(platform::com::make_object<TSimpleLogfile>()) {
   BasePath = GlobalOptions->BasePath();
   RegistryBasePath = GlobalOptions->RegistryBasePath();
-  this->RunningOS = RunningOS;
+  RunningOS = OSVersion.RunningOS();
   Reset();
 }
 

@@ -1,6 +1,7 @@
 // The state that a plugin object shares with its script object and the script object's helpers.
 #pragma once
 
+#include "common/TarnixOSVersion.h"
 #include "engine/EngineOptions.h"
 #include "engine/RecordMode.h"
 #include "engine/SimpleLogfile.h"
@@ -15,15 +16,17 @@ class TCommonPluginValues {
  public:
   static constexpr int kElementCount = 512;
 
-  // Creates the options source, the logfile object and the record buffer; reads BasePath and
-  // RegistryBasePath; RunningOS is the running-OS code (1..7) of the OS version object. Then Reset.
-  explicit TCommonPluginValues(std::int32_t RunningOS);
+  // Creates the options source, the logfile object, the record buffer and the OS version; reads
+  // BasePath, RegistryBasePath and RunningOS; then Reset. Raises when the settings library
+  // cannot be created or the running Windows cannot be determined.
+  TCommonPluginValues();
   TCommonPluginValues(const TCommonPluginValues&) = delete;
   TCommonPluginValues& operator=(const TCommonPluginValues&) = delete;
 
   std::unique_ptr<IEngineOptions> GlobalOptions;
   platform::com::ComPtr<tnpEngine::ISimpleLogfile> Logfile;
   TRecordREGFile RecordFile;  // its recording flag is record mode
+  TTarnixOSVersion OSVersion;
   bool Disabled = false;
   bool Error = false;
   std::string PluginMessage;

@@ -270,12 +270,20 @@ bool copy_bytes(int in, int out) {
 }
 
 // A new temporary file beside `target`; its name starts with ".tnp-" so it never collides.
+// Created with mode 0666 less the umask, as a new file would be.
 int make_temp_beside(const fs::path& target, fs::path& temp) {
-  std::string pattern = (target.parent_path() / (".tnp-" + target.filename().string() + ".XXXXXX")).string();
-  if (pattern.size() > 4000) return -1;
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) temp = pattern;
-  return fd;
+  static std::atomic<unsigned> counter{0};
+  const std::string base = (target.parent_path() / (".tnp-" + target.filename().string() + ".")).string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
@@ -651,7 +659,8 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 
 // --- File ------------------------------------------------------------------------------------
 
-std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition) {
+std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition,
+                               unsigned options) {
   auto r = resolve(path);
   if (!r) return std::nullopt;
   if (!r->parent_exists) {
@@ -682,10 +691,10 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
     set_last_error(kErrorFileNotFound);
     return std::nullopt;
   }
-  int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY);
+  int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY) | ((options & kOpenAppend) && writes ? O_APPEND : 0);
   if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
   else if (disposition == Disposition::CreateAlways || disposition == Disposition::OpenAlways) flags |= O_CREAT;
-  const int fd = ::open(r->host.c_str(), flags, 0666);
+  const int fd = ::open(r->host.c_str(), flags, (options & kOpenPrivate) ? 0600 : 0666);
   if (fd < 0) {
     if (errno == EEXIST) set_last_error(kErrorFileExists);
     else fail_errno();
@@ -817,7 +826,10 @@ bool write_file_atomic(std::string_view path, std::string_view bytes) {
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
   if (ok) {
-    ::fchmod(fd, existed ? (st.st_mode & 07777) : (0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }()));
+    if (existed) {
+      (void)!::fchown(fd, st.st_uid, st.st_gid);  // best effort: only root may give files away
+      ::fchmod(fd, st.st_mode & 07777);
+    }
     if (::fsync(fd) != 0) ok = fail_errno();
   }
   ::close(fd);

@@ -88,13 +88,17 @@ inline constexpr unsigned kShareWrite = 2;
 inline constexpr unsigned kShareDelete = 4;
 inline constexpr unsigned kShareAll = 7;
 enum class Disposition { CreateNew, CreateAlways, OpenExisting, OpenAlways, TruncateExisting };
+// Options of File::open: every write lands at the current end, also with other writers
+// (FILE_APPEND_DATA); a file the call creates is for its owner only (logs, records).
+inline constexpr unsigned kOpenAppend = 1;
+inline constexpr unsigned kOpenPrivate = 2;
 
 class File {
  public:
   // CreateFile. Read-only files refuse write access (5); folders and devices cannot be opened
   // (5); CreateNew on an existing file fails with 80. Truncation happens after the sharing test.
   [[nodiscard]] static std::optional<File> open(std::string_view path, Access access, unsigned share,
-                                                Disposition disposition);
+                                                Disposition disposition, unsigned options = 0);
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;

@@ -179,12 +179,13 @@ Environment environment() {
     }
   };
   add_key(Root::LocalMachine, kSystemEnvironmentKey, false);
+  // The logon sets the user's own variables over whatever the system list says.
   const std::string profile = user_profile();
-  put_default(env, "USERPROFILE", profile);
-  put_default(env, "USERNAME", user_name());
-  put_default(env, "HOMEDRIVE", profile.substr(0, 2));
-  put_default(env, "HOMEPATH", profile.size() > 2 ? profile.substr(2) : "\\");
-  put_default(env, "APPDATA", special_folder(kFolderAppData));
+  env["USERPROFILE"] = profile;
+  env["USERNAME"] = user_name();
+  env["HOMEDRIVE"] = profile.substr(0, 2);
+  env["HOMEPATH"] = profile.size() > 2 ? profile.substr(2) : "\\";
+  env["APPDATA"] = special_folder(kFolderAppData);
   put_default(env, "ProgramFiles", special_folder(kFolderProgramFiles));
   put_default(env, "ALLUSERSPROFILE", all_users_folder());
   add_key(Root::CurrentUser, "Environment", true);

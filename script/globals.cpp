@@ -42,43 +42,50 @@ constexpr IntrinsicName kIntrinsics[] = {
     {"msgbox", code::Intrinsic::MsgBox},       {"inputbox", code::Intrinsic::InputBox},
 };
 
+Resolved resolved(code::ExprOp op, std::int32_t slot = -1) {
+  Resolved r;
+  r.op = op;
+  r.slot = slot;
+  return r;
+}
+
 }  // namespace
 
 std::optional<Resolved> Globals::lookup(const std::string& folded) {
   if (const auto it = names.find(folded); it != names.end()) {
     const GlobalSymbol& s = it->second;
     switch (s.kind) {
-      case GlobalSymbol::Kind::Variable: return Resolved{code::ExprOp::Global, s.index};
+      case GlobalSymbol::Kind::Variable: return resolved(code::ExprOp::Global, s.index);
       case GlobalSymbol::Kind::Constant: {
-        Resolved r{code::ExprOp::Const};
+        Resolved r = resolved(code::ExprOp::Const);
         r.value = s.value;
         return r;
       }
-      case GlobalSymbol::Kind::Procedure: return Resolved{code::ExprOp::Proc, s.index};
-      case GlobalSymbol::Kind::Object: return Resolved{code::ExprOp::Object, s.index};
+      case GlobalSymbol::Kind::Procedure: return resolved(code::ExprOp::Proc, s.index);
+      case GlobalSymbol::Kind::Object: return resolved(code::ExprOp::Object, s.index);
       case GlobalSymbol::Kind::Class: return std::nullopt;
     }
   }
-  if (folded == "err") return Resolved{code::ExprOp::ErrObject};
+  if (folded == "err") return resolved(code::ExprOp::ErrObject);
   for (const auto& i : kIntrinsics) {
     if (i.name == folded) {
-      Resolved r{code::ExprOp::Intrinsic};
+      Resolved r = resolved(code::ExprOp::Intrinsic);
       r.intrinsic = i.id;
       return r;
     }
   }
   if (const Builtin* b = find_builtin(folded)) {
-    Resolved r{code::ExprOp::Builtin};
+    Resolved r = resolved(code::ExprOp::Builtin);
     r.builtin = b;
     return r;
   }
   if (const BuiltinConstant* c = find_builtin_constant(folded)) {
-    Resolved r{code::ExprOp::Const};
+    Resolved r = resolved(code::ExprOp::Const);
     r.value = c->value();
     return r;
   }
   if (const auto it = object_members.find(folded); it != object_members.end()) {
-    Resolved r{code::ExprOp::ObjectMember, it->second.first};
+    Resolved r = resolved(code::ExprOp::ObjectMember, it->second.first);
     r.dispid = it->second.second;
     return r;
   }
@@ -88,7 +95,7 @@ std::optional<Resolved> Globals::lookup(const std::string& folded) {
     DispId id = 0;
     if (platform::com::succeeded(o.object->get_id_of_name(folded, &id))) {
       object_members[folded] = {static_cast<std::int32_t>(i), id};
-      Resolved r{code::ExprOp::ObjectMember, static_cast<std::int32_t>(i)};
+      Resolved r = resolved(code::ExprOp::ObjectMember, static_cast<std::int32_t>(i));
       r.dispid = id;
       return r;
     }
@@ -101,6 +108,7 @@ void Globals::clear() {
   object_members.clear();
   objects.clear();
   variables.clear();
+  fixed_arrays.clear();
   units.clear();
   classes.clear();
   procedures.clear();

@@ -29,7 +29,7 @@ struct AddedObject {
 
 // What a name means at global level, ready to become an expression.
 struct Resolved {
-  code::ExprOp op;
+  code::ExprOp op = code::ExprOp::Const;
   std::int32_t slot = -1;
   platform::com::DispId dispid = 0;
   const Builtin* builtin = nullptr;
@@ -46,6 +46,7 @@ struct Globals {
   std::vector<std::unique_ptr<code::Procedure>> procedures;
   std::vector<std::unique_ptr<code::ClassInfo>> classes;
   std::vector<AddedObject> objects;
+  std::vector<std::int32_t> fixed_arrays;  // variables declared with bounds: ReDim fails on them
   std::vector<std::unique_ptr<code::Unit>> units;
   // Global members of added objects found so far, by folded name.
   std::unordered_map<std::string, std::pair<std::int32_t, platform::com::DispId>> object_members;

@@ -137,8 +137,9 @@ Num result_kind(const Operand& a, const Operand& b) {
 }
 
 const Variant& plain(const Variant& v, Variant& holder) {
-  const Variant& d = v.deref();
-  if (d.type() == VarType::Dispatch || d.type() == VarType::Unknown) {
+  const Variant& d = v.is_byref() ? v.deref() : v;
+  const VarType t = d.type();
+  if (t == VarType::Dispatch || t == VarType::Unknown) {
     holder = scalar(d);
     return holder;
   }
@@ -317,7 +318,23 @@ Variant op_div(const Variant& x, const Variant& y) {
   return make_real(single ? Num::R4 : Num::R8, l / r);
 }
 
+// Integer and Long operands need no rounding.
+static bool small_ints(const Variant& a, const Variant& b, std::int64_t& l, std::int64_t& r, bool& wide) {
+  const VarType ta = a.type(), tb = b.type();
+  if ((ta != VarType::I2 && ta != VarType::I4) || (tb != VarType::I2 && tb != VarType::I4)) return false;
+  l = ta == VarType::I2 ? a.as_i2() : a.as_i4();
+  r = tb == VarType::I2 ? b.as_i2() : b.as_i4();
+  wide = ta == VarType::I4 || tb == VarType::I4;
+  return true;
+}
+
 Variant op_intdiv(const Variant& x, const Variant& y) {
+  {
+    std::int64_t l, r;
+    bool wide;
+    if (!x.is_byref() && !y.is_byref() && small_ints(x, y, l, r, wide) && r != 0)
+      return make_integer(wide ? Num::I4 : Num::I2, l / r);
+  }
   Variant hx, hy;
   const Variant& a = plain(x, hx);
   const Variant& b = plain(y, hy);
@@ -331,6 +348,12 @@ Variant op_intdiv(const Variant& x, const Variant& y) {
 }
 
 Variant op_mod(const Variant& x, const Variant& y) {
+  {
+    std::int64_t l, r;
+    bool wide;
+    if (!x.is_byref() && !y.is_byref() && small_ints(x, y, l, r, wide) && r != 0)
+      return make_integer(wide ? Num::I4 : Num::I2, l % r);
+  }
   Variant hx, hy;
   const Variant& a = plain(x, hx);
   const Variant& b = plain(y, hy);
@@ -461,7 +484,7 @@ bool is_same_object(const Variant& x, const Variant& y) {
 }
 
 bool is_true(const Variant& x) {
-  const Variant& v = x.deref();
+  const Variant& v = x.is_byref() ? x.deref() : x;
   switch (v.type()) {
     case VarType::Bool: return v.as_bool();
     case VarType::Null: case VarType::Empty: return false;

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace script {
@@ -11,6 +12,7 @@ using namespace ast;
 
 // Deep nesting ends the parse with an error instead of exhausting the stack.
 constexpr int kMaxNesting = 200;
+constexpr int kMaxTreeDepth = 1000;
 
 class Parser {
  public:
@@ -27,6 +29,7 @@ class Parser {
       end_of_statement();
     }
     prog.body = block(Context::Global);
+    if (is(Kw::Loop)) fail(1038);
     if (cur().type != Tok::End) fail(1024);
     return prog;
   }
@@ -61,7 +64,11 @@ class Parser {
   bool accept(Kw k) { if (is(k)) { next(); return true; } return false; }
   [[noreturn]] void fail(int number) const { throw SyntaxError(number, cur().line, cur().column); }
   void expect(Tok t, int number) { if (!accept(t)) fail(number); }
-  void expect_kw(Kw k, int number) { if (!accept(k)) fail(number); }
+  void expect_kw(Kw k, int number) {
+    if (accept(k)) return;
+    if (k == Kw::End && is(Kw::Loop)) fail(1038);
+    fail(number);
+  }
 
   bool at_statement_end() const {
     const Tok t = cur().type;
@@ -119,6 +126,11 @@ class Parser {
 
   Block block(Context ctx) {
     Depth d(*this);
+    ++blocks_;
+    struct Leave {
+      int& n;
+      ~Leave() { --n; }
+    } leave{blocks_};
     Block out;
     for (;;) {
       skip_separators();
@@ -199,10 +211,11 @@ class Parser {
         case Kw::Sub:
         case Kw::Function:
         case Kw::Property:
-          if (ctx == Context::Procedure) fail(1024);
+          // Procedures and classes stand at the top level only, not inside If or loops.
+          if (ctx == Context::Procedure || blocks_ > 1) fail(1024);
           return procedure(ctx, true, false);
         case Kw::Class: {
-          if (ctx != Context::Global) fail(1024);
+          if (ctx != Context::Global || blocks_ > 1) fail(1024);
           return class_decl();
         }
         case Kw::Set:
@@ -243,6 +256,17 @@ class Parser {
   std::unique_ptr<Stmt> assignment_or_call() {
     const Token& t = cur();
     auto target = postfix(true);
+    if (is(Tok::LParen) && cur().space_before) {
+      // "a (1) = 2" assigns to an element; only the "=" after the parentheses tells.
+      const std::size_t saved = pos_;
+      auto indexed = call_suffix(std::move(target));
+      if (is(Tok::Eq)) {
+        target = std::move(indexed);
+      } else {
+        pos_ = saved;
+        target = std::move(indexed->children[0]);
+      }
+    }
     if (accept(Tok::Eq)) {
       auto s = make_stmt(StmtKind::Assign, t);
       s->exprs.push_back(std::move(target));
@@ -286,7 +310,10 @@ class Parser {
     const Token& t = cur();
     const bool pub = t.kw == Kw::Public;
     next();
-    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) return procedure(ctx, pub, false);
+    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
+      if (blocks_ > 1) fail(1024);
+      return procedure(ctx, pub, false);
+    }
     if (is(Kw::Default)) {
       next();
       if (!pub) fail(1057);
@@ -610,11 +637,21 @@ class Parser {
   // ---------------------------------------------------------------------------------------------
   // Expressions, lowest precedence first
 
+  // A chain of operators or members makes a deep tree; compiling and running it recurse along it.
+  static void deepen(Expr& e) {
+    int d = 0;
+    for (const auto& c : e.children)
+      if (c) d = std::max(d, c->depth);
+    e.depth = d + 1;
+    if (e.depth > kMaxTreeDepth) throw SyntaxError(err::kOutOfStackSpace, e.line, e.column);
+  }
+
   ExprPtr binary(Op op, ExprPtr l, ExprPtr r, const Token& at) {
     auto e = make(ExprKind::Binary, at);
     e->op = op;
     e->children.push_back(std::move(l));
     e->children.push_back(std::move(r));
+    deepen(*e);
     return e;
   }
 
@@ -776,36 +813,41 @@ class Parser {
         m->column = e->column;
         m->name = member_name();
         m->children.push_back(std::move(e));
+        deepen(*m);
         e = std::move(m);
         continue;
       }
       if (is(Tok::LParen)) {
         if (statement_head && cur().space_before) break;
         if (e->kind == ExprKind::Literal || e->kind == ExprKind::Paren) break;
-        const Token& t = cur();
-        next();
-        auto c = make(ExprKind::Call, t);
-        c->line = e->line;
-        c->column = e->column;
-        c->children.push_back(std::move(e));
-        if (!is(Tok::RParen)) {
-          for (;;) {
-            skip_continuation_newlines();
-            if (is(Tok::Comma)) c->children.push_back(nullptr);
-            else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
-            else c->children.push_back(expr());
-            if (!accept(Tok::Comma)) break;
-          }
-        }
-        expect(Tok::RParen, 1006);
-        e = std::move(c);
+        e = call_suffix(std::move(e));
         continue;
       }
       break;
     }
     return e;
   }
-  void skip_continuation_newlines() {}
+
+  // "(args)" after a callee; an empty place is an omitted argument.
+  ExprPtr call_suffix(ExprPtr callee) {
+    const Token& t = cur();
+    next();
+    auto c = make(ExprKind::Call, t);
+    c->line = callee->line;
+    c->column = callee->column;
+    c->children.push_back(std::move(callee));
+    if (!is(Tok::RParen)) {
+      for (;;) {
+        if (is(Tok::Comma)) c->children.push_back(nullptr);
+        else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
+        else c->children.push_back(expr());
+        if (!accept(Tok::Comma)) break;
+      }
+    }
+    expect(Tok::RParen, 1006);
+    deepen(*c);
+    return c;
+  }
 
   ExprPtr primary() {
     const Token& t = cur();
@@ -870,7 +912,9 @@ class Parser {
         e->name = identifier();
         return e;
       }
-      default: break;
+      default:
+        if (is_reserved(t.kw)) fail(1023);
+        break;
     }
     auto e = make(ExprKind::Name, t);
     e->name = identifier();
@@ -880,6 +924,7 @@ class Parser {
   std::vector<Token> toks_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  int blocks_ = 0;
   int single_if_ = 0;
 };
 

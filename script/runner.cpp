@@ -78,6 +78,7 @@ int run_script(std::string_view source, std::ostream& out, std::ostream& err, co
   control.set_language("VBScript");
   control.set_timeout(options.timeout_ms);
   control.set_use_safe_subset(options.safe_subset);
+  control.set_allow_ui(options.allow_ui);
   control.set_ui(UiHandlers{
       [&out](const std::string& prompt, int, const std::string&) {
         out << prompt << '\n';

@@ -17,6 +17,7 @@ struct RunOptions {
   void (*prepare)(ScriptControl&, void* data) = nullptr;
   void* prepare_data = nullptr;
   bool safe_subset = false;
+  bool allow_ui = true;  // MsgBox prints its prompt and answers OK
 };
 
 // Echo lines go to `out`; a failure prints "line:column: number: description" to `err`.

@@ -10,6 +10,9 @@ cmake --build "$build" -j "$(nproc)"
 machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
 if [ -x "$build/bin/tnp-machine" ]; then
   "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here"
+  # The launcher, once the build has it, starts the suite from inside the machine.
+  launcher="$machine/drive_c/Program Files/Tarnix Pro/bin/tnpStart"
+  if [ -x "$launcher" ]; then exec "$launcher"; fi
 else
   echo "Built into $build/bin; the machine installer is not built yet." >&2
 fi

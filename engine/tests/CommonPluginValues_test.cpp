@@ -2,6 +2,7 @@
 
 #include "engine/TarnixException.h"
 #include "engine/tests/EngineTestSupport.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,17 @@ using platform::com::Variant;
 
 class CommonPluginValuesTest : public ::testing::Test {
  protected:
+  engine_test::TestMachine machine;  // a Windows XP machine
   InstalledOptions options;
 };
 
 TEST_F(CommonPluginValuesTest, CreationReadsTheOptionsAndResets) {
-  TCommonPluginValues v(6);
+  TCommonPluginValues v;
   EXPECT_EQ(v.BasePath, "C:\\Program Files\\Tarnix Pro\\");
   EXPECT_EQ(v.RegistryBasePath, "Software\\Velmora Systems\\Tarnix Pro");
   EXPECT_EQ(v.BackupDir, "C:\\Backup\\");
   EXPECT_EQ(v.RunningOS, 6);
+  EXPECT_EQ(v.OSVersion.RunningOS(), 6);
   EXPECT_EQ(v.Count, -1);
   EXPECT_FALSE(v.RecordFile.Recording());
   ASSERT_NE(v.Logfile, nullptr);
@@ -34,7 +37,7 @@ TEST_F(CommonPluginValuesTest, CreationReadsTheOptionsAndResets) {
 }
 
 TEST_F(CommonPluginValuesTest, IndexOutsideTheElementsFails) {
-  TCommonPluginValues v(6);
+  TCommonPluginValues v;
   const struct {
     std::function<void()> call;
     std::string message;
@@ -58,7 +61,7 @@ TEST_F(CommonPluginValuesTest, IndexOutsideTheElementsFails) {
 }
 
 TEST_F(CommonPluginValuesTest, SetsMarkDirtyAndReadsDoNot) {
-  TCommonPluginValues v(6);
+  TCommonPluginValues v;
   for (int i : {1, 512}) {
     v.ClearDirty();
     (void)v.GetUIElement(i);
@@ -74,7 +77,7 @@ TEST_F(CommonPluginValuesTest, SetsMarkDirtyAndReadsDoNot) {
 }
 
 TEST_F(CommonPluginValuesTest, StoresCopiesNotReferences) {
-  TCommonPluginValues v(6);
+  TCommonPluginValues v;
   Variant variable = Variant::from_string("before");
   v.SetUIElement(3, Variant::by_ref(&variable));
   variable = Variant::from_string("after");
@@ -83,7 +86,7 @@ TEST_F(CommonPluginValuesTest, StoresCopiesNotReferences) {
 }
 
 TEST_F(CommonPluginValuesTest, ResetAndClearListElementsEmptyTheirHalves) {
-  TCommonPluginValues v(6);
+  TCommonPluginValues v;
   for (int i : {1, 5, 6, 512}) {
     v.SetUIElement(i, Variant::from_i4(i));
     v.SetUIElementEx(i, Variant::from_i4(-i));
@@ -117,8 +120,14 @@ TEST_F(CommonPluginValuesTest, ResetAndClearListElementsEmptyTheirHalves) {
   EXPECT_TRUE(v.GetUIElementEx(512).is_empty());
 }
 
+TEST_F(CommonPluginValuesTest, CreationFailsWhenTheWindowsVersionIsUnknown) {
+  std::filesystem::remove(machine.root() / "system.reg");
+  platform::reg_reset_cache();
+  EXPECT_THROW(TCommonPluginValues v, std::runtime_error);
+}
+
 TEST_F(CommonPluginValuesTest, FlagSetters) {
-  TCommonPluginValues v(6);
+  TCommonPluginValues v;
   v.SetDisabled();
   v.SetError();
   v.SetRestartRequired();

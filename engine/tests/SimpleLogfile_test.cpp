@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +154,45 @@ TEST_F(SimpleLogfileTest, LongLineIsWrittenWhole) {
   }
   EXPECT_EQ(machine.Read(Current()).substr(machine.Read(Current()).find("\r\n") + 2),
             "WIZARD START..: " + text + "\r\n");
+}
+
+TEST_F(SimpleLogfileTest, LinesOfSeveralProcessesNeverInterleave) {
+  constexpr int kWriters = 4;
+  constexpr int kLines = 200;
+  options.data->SystemCfg[scpLogfileMaxSize] = "100000000";  // no rotation while they write
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      {
+        auto log = platform::com::make_object<TSimpleLogfile>();
+        const std::string text(600, static_cast<char>('a' + w));
+        for (int i = 0; i < kLines; ++i) log->AddWizardStart(text);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int banners = 0;
+  std::map<char, int> counts;
+  for (const std::string& line : Lines(Current())) {
+    if (line == "<banner>") {
+      ++banners;
+      continue;
+    }
+    ASSERT_EQ(line.size(), 16u + 600u) << line.substr(0, 40);
+    ASSERT_EQ(line.substr(0, 16), "WIZARD START..: ");
+    ASSERT_EQ(line.find_first_not_of(line[16], 16), std::string::npos) << "a line mixed with another";
+    ++counts[line[16]];
+  }
+  EXPECT_EQ(banners, kWriters);
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(counts[static_cast<char>('a' + w)], kLines);
 }
 
 TEST_F(SimpleLogfileTest, RotationAtTheSizeLimitKeepsTheArchive) {

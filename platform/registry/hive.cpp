@@ -128,11 +128,11 @@ bool load_regf_node(hive_h* h, hive_node_h node, Key& key, int depth, std::strin
       return false;
     }
     Value val;
-    val.name = name.get();
+    val.name = key.store->keep(name.get());
     val.type = static_cast<std::uint32_t>(t);
     val.data.assign(reinterpret_cast<const std::uint8_t*>(data.get()), reinterpret_cast<const std::uint8_t*>(data.get()) + len);
     val.decoded = true;
-    key.values.push_back(std::move(val));
+    key.own_values().push_back(std::move(val));
   }
   CPtr<hive_node_h> kids(hivex_node_children(h, node));
   if (!kids) {
@@ -157,6 +157,11 @@ std::uint32_t read_u32(const unsigned char* p) {
 }
 
 RegError check_name(std::string_view name, bool key) {
+  // Win32 passes names as C strings: a NUL inside would cut them (and hivex takes C strings).
+  if (name.find('\0') != std::string_view::npos) {
+    set_detail(std::string(key ? "key" : "value") + " name holds a NUL character");
+    return kErrorInvalidParameter;
+  }
   if (key) {
     if (name.empty() || name.find('\\') != std::string_view::npos) {
       set_detail("\"" + std::string(name) + "\" is no valid key name");
@@ -204,27 +209,23 @@ void FileLock::unlock() {
   }
 }
 
-int FileLock::lock(const std::filesystem::path& file, bool create) {
+int FileLock::lock(const std::filesystem::path& file) {
   unlock();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return errno;
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-      }
+  // A lock file beside the file, never replaced: waiters queue on one inode, while the file
+  // itself is replaced by every save.
+  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  const std::filesystem::path lock_file = dir / ("." + file.filename().string() + ".lock");
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const int e = errno;
+      ::close(fd);
+      return e;
     }
-    struct stat a, b;
-    if (::fstat(fd, &a) == 0 && ::stat(file.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-      fd_ = fd;
-      return 0;
-    }
-    // Replaced while we waited: lock the new file.
-    ::close(fd);
   }
-  return EDEADLK;
+  fd_ = fd;
+  return 0;
 }
 
 int replace_file(const std::filesystem::path& file, std::string_view bytes) {
@@ -326,11 +327,12 @@ RegError apply_to_tree(Key& root, const Change& ch) {
   switch (ch.kind) {
     case Change::Kind::SetValue: {
       if (const RegError e = check_name(ch.name, false)) return e;
+      auto& values = k->own_values();
       Value* v = k->find_value(ch.name);
       if (!v) {
-        k->values.emplace_back();
-        v = &k->values.back();
-        v->name = ch.name;
+        values.emplace_back();
+        v = &values.back();
+        v->name = k->store->keep(ch.name);
       }
       v->type = ch.type;
       v->data = ch.data;
@@ -340,9 +342,10 @@ RegError apply_to_tree(Key& root, const Change& ch) {
       return kErrorSuccess;
     }
     case Change::Kind::DeleteValue: {
-      for (auto it = k->values.begin(); it != k->values.end(); ++it)
+      auto& values = k->own_values();
+      for (auto it = values.begin(); it != values.end(); ++it)
         if (iequals(it->name, ch.name)) {
-          k->values.erase(it);
+          values.erase(it);
           k->touch();
           return kErrorSuccess;
         }
@@ -373,7 +376,10 @@ RegError apply_to_tree(Key& root, const Change& ch) {
 Hive::Hive(std::filesystem::path file, HiveFormat format, bool machine_hive, std::string relative_to)
     : file_(std::move(file)), format_(format), machine_hive_(machine_hive), default_relative_(std::move(relative_to)) {}
 
-const std::string& Hive::relative_to() const { return text_.relative_to; }
+const std::string& Hive::relative_to() const {
+  static const std::string none;
+  return text_ ? text_->relative_to : none;
+}
 
 RegError Hive::refresh() {
   FileStamp now;
@@ -382,8 +388,9 @@ RegError Hive::refresh() {
     if (e == ENOENT && machine_hive_) {
       // A machine without this file yet: an empty hive, written on the first change.
       if (!loaded_ || stamp_.size != -1) {
-        init_wine_hive(text_, default_relative_);
-        root_ = text_.root.get();
+        text_ = std::make_unique<TextHive>();
+        init_wine_hive(*text_, default_relative_);
+        root_ = text_->root;
         stamp_ = FileStamp{};
         loaded_ = true;
       }
@@ -410,7 +417,8 @@ RegError Hive::refresh() {
 }
 
 RegError Hive::load_text(int fd, const FileStamp& stamp) {
-  TextHive fresh;
+  auto owner = std::make_unique<TextHive>();
+  TextHive& fresh = *owner;
   fresh.text.resize(static_cast<std::size_t>(stamp.size));
   std::size_t got = 0;
   while (got < fresh.text.size()) {
@@ -434,8 +442,8 @@ RegError Hive::load_text(int fd, const FileStamp& stamp) {
       return kErrorBadDb;
     }
   }
-  text_ = std::move(fresh);
-  root_ = text_.root.get();
+  text_ = std::move(owner);
+  root_ = text_->root;
   stamp_ = stamp;
   loaded_ = true;
   return kErrorSuccess;
@@ -454,15 +462,15 @@ RegError Hive::load_regf(const FileStamp& stamp) {
     loaded_ = false;
     return kErrorBadDb;
   }
-  auto root = std::make_unique<Key>();
+  auto store = std::make_unique<KeyStore>();
   std::string error;
-  if (!load_regf_node(h.get(), hivex_root(h.get()), *root, 0, error)) {
+  if (!load_regf_node(h.get(), hivex_root(h.get()), *store->root, 0, error)) {
     set_detail(file_.string() + ": " + error);
     loaded_ = false;
     return kErrorBadDb;
   }
-  regf_root_ = std::move(root);
-  root_ = regf_root_.get();
+  regf_ = std::move(store);
+  root_ = regf_->root;
   stamp_ = stamp;
   loaded_ = true;
   return kErrorSuccess;
@@ -484,7 +492,7 @@ RegError Hive::apply(const Change& change) {
     return kErrorSharingViolation;
   }
   FileLock lock;
-  if (const int e = lock.lock(file_, machine_hive_)) {
+  if (const int e = lock.lock(file_)) {
     set_detail(file_.string() + ": cannot lock: " + errno_text(e));
     return io_error(e);
   }
@@ -498,7 +506,7 @@ RegError Hive::apply(const Change& change) {
       return e;
     }
   } else {
-    err = replace_file(file_, serialize_wine_hive(text_));
+    err = replace_file(file_, serialize_wine_hive(*text_));
     if (err) {
       loaded_ = false;
       set_detail(file_.string() + ": cannot save: " + errno_text(err));

@@ -36,16 +36,15 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// Holds an exclusive lock on a file that writers replace by rename: after locking, the path must
-// still name the locked file, else the lock is taken again on the new one.
+// Holds the exclusive lock of a file that writers replace by rename (".<name>.lock" beside it).
 class FileLock {
  public:
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
-  // `create`: make an empty file when it is missing. Errno on failure.
-  [[nodiscard]] int lock(const std::filesystem::path& file, bool create);
+  // Errno on failure.
+  [[nodiscard]] int lock(const std::filesystem::path& file);
   void unlock();
 
  private:
@@ -89,8 +88,8 @@ class Hive {
   std::string default_relative_;
   bool loaded_ = false;
   FileStamp stamp_;
-  TextHive text_;
-  std::unique_ptr<Key> regf_root_;
+  std::unique_ptr<TextHive> text_;  // never moved: the tree points into its text
+  std::unique_ptr<KeyStore> regf_;
   Key* root_ = nullptr;
 };
 

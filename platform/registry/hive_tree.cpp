@@ -3,6 +3,8 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,11 +21,72 @@ bool is_ascii_plain(std::string_view s) {
   return true;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+constexpr auto kHexDigits = [] {
+  std::array<signed char, 256> t{};
+  for (auto& v : t) v = -1;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<signed char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<signed char>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<signed char>(c - 'A' + 10);
+  return t;
+}();
+
+int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
+
+// compare_upper with the ASCII case in one pass.
+int upper_cmp(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) return compare_upper(a, b);
+    if (x == y) continue;
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (std::size_t i = n; i < a.size(); ++i)
+    if (static_cast<unsigned char>(a[i]) >= 0x80) return compare_upper(a, b);
+  for (std::size_t i = n; i < b.size(); ++i)
+    if (static_cast<unsigned char>(b[i]) >= 0x80) return compare_upper(a, b);
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Hash of a name with case folded, equal for names that same_name() takes as equal.
+std::uint64_t name_hash(std::string_view n) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : n) {
+    if (c >= 0x80) {
+      const std::string folded = fold_case(n);
+      h = 1469598103934665603ULL;
+      for (unsigned char f : folded) h = (h ^ f) * 1099511628211ULL;
+      return h;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * 1099511628211ULL;
+  }
+  return h;
+}
+
+// Names equal without regard to case: ASCII in one pass, anything else by Unicode folding.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if ((x | y) >= 0x80) break;
+      if (x == y) continue;
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+      if (x != y) return false;
+    }
+    if (i == a.size()) return true;
+  } else {
+    // Different lengths match only through characters outside ASCII (the Kelvin sign is "k").
+    bool ascii = true;
+    for (unsigned char c : a) ascii = ascii && c < 0x80;
+    for (unsigned char c : b) ascii = ascii && c < 0x80;
+    if (ascii) return false;
+  }
+  return iequals(a, b);
 }
 
 void push_unit(std::vector<std::uint16_t>& out, char32_t c) {
@@ -234,7 +297,7 @@ int compare_lower(std::string_view a, std::string_view b) {
 }
 
 bool emitted(const Key& k) {
-  return k.listed || !k.values.empty() || k.children.empty() || k.is_link || k.has_class;
+  return k.listed || k.values().size() || k.children.empty() || k.is_link || k.has_class;
 }
 
 void append_key_block(std::string& out, const Key& k) {
@@ -247,6 +310,7 @@ void append_key_block(std::string& out, const Key& k) {
     if (it != chain.rbegin()) out += "\\\\";
     escape_utf8(out, (*it)->name, true);
   }
+  k.load_stamps();
   std::snprintf(buf, sizeof buf, "] %llu\n", static_cast<unsigned long long>(k.modified));
   out += buf;
   if (k.has_time) {
@@ -256,12 +320,12 @@ void append_key_block(std::string& out, const Key& k) {
   }
   if (k.has_class) {
     out += "#class=\"";
-    escape_utf8(out, k.class_name, false);
+    escape_utf8(out, k.extra->class_name, false);
     out += "\"\n";
   }
   if (k.is_link) out += "#link\n";
-  out += k.extra_lines;
-  for (const Value& v : k.values) {
+  if (k.extra) out += k.extra->lines;
+  for (const Value& v : k.values()) {
     if (!v.raw.empty()) {
       out += v.raw;
       out += '\n';
@@ -320,7 +384,7 @@ void append_key_block(std::string& out, const Key& k) {
 }
 
 bool writes_block(const Key& k) {
-  return emitted(k) && (k.parent || !k.values.empty() || !k.extra_lines.empty() || k.has_class || k.is_link);
+  return emitted(k) && (k.parent || k.values().size() || (k.extra && !k.extra->lines.empty()) || k.has_class || k.is_link);
 }
 
 void begin_block(std::string& out) {
@@ -342,7 +406,7 @@ void serialize_key(std::string& out, const Key& k) {
     else append_key_block(out, k);
   }
   if (!k.wine_order_differs) {
-    for (const auto& c : k.children) serialize_key(out, *c);
+    for (const Key* c : k.children) serialize_key(out, *c);
     return;
   }
   for (const Key* c : k.wine_order()) serialize_key(out, *c);
@@ -368,14 +432,19 @@ bool compute_spans(Key& k) {
     if (k.dirty || k.raw.empty()) ok = false;
     else add(k.raw);
   }
-  auto visit = [&](Key& c) {
-    if (compute_spans(c)) add(c.span);
-    else ok = false;
-  };
-  if (k.wine_order_differs) {
-    for (const Key* c : k.wine_order()) visit(const_cast<Key&>(*c));
+  // Children in the order of their text in the file (for a file Wine wrote, its name order).
+  bool kids_ok = true;
+  for (Key* c : k.children) kids_ok = compute_spans(*c) && kids_ok;
+  if (!kids_ok) {
+    ok = false;
+  } else if (k.wine_order_differs) {
+    std::vector<std::string_view> pieces;
+    for (const Key* c : k.children)
+      if (!c->span.empty()) pieces.push_back(c->span);
+    std::sort(pieces.begin(), pieces.end(), [](std::string_view a, std::string_view b) { return a.data() < b.data(); });
+    for (auto p : pieces) add(p);
   } else {
-    for (auto& c : k.children) visit(*c);
+    for (const Key* c : k.children) add(c->span);
   }
   k.span_valid = ok;
   k.span = ok && begin ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view{};
@@ -386,67 +455,139 @@ bool compute_spans(Key& k) {
 
 // ---- Key ------------------------------------------------------------------------------------
 
+constexpr std::size_t kKeyChunk = 1024;
+
+KeyStore::KeyStore() {
+  root = new_key({}, nullptr);
+  root->dirty = false;
+}
+
+Key* KeyStore::new_key(std::string_view name, Key* parent) {
+  if (key_chunks.empty() || chunk_used == kKeyChunk) {
+    key_chunks.push_back(std::make_unique<Key[]>(kKeyChunk));
+    chunk_used = 0;
+  }
+  Key& k = key_chunks.back()[chunk_used++];
+  k.store = this;
+  k.name = name;
+  k.parent = parent;
+  return &k;
+}
+
+std::string_view KeyStore::keep(std::string_view name) { return names.emplace_back(name); }
+
+std::span<Value> Key::values() {
+  if (owns_values) return own;
+  return {store->values.data() + first_value, value_count};
+}
+
+std::span<const Value> Key::values() const { return const_cast<Key*>(this)->values(); }
+
+std::vector<Value>& Key::own_values() {
+  if (!owns_values) {
+    const auto v = values();
+    own.assign(v.begin(), v.end());
+    owns_values = true;
+  }
+  return own;
+}
+
 Key* Key::find_child(std::string_view n) const {
   auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const std::unique_ptr<Key>& a, std::string_view b) { return compare_upper(a->name, b) < 0; });
-  if (it != children.end() && compare_upper((*it)->name, n) == 0) return it->get();
-  // Upper-casing and folding disagree for a few characters; fall back to folding.
-  for (const auto& c : children)
-    if (iequals(c->name, n)) return c.get();
+                             [](const Key* a, std::string_view b) { return upper_cmp(a->name, b) < 0; });
+  if (it != children.end() && upper_cmp((*it)->name, n) == 0) return *it;
+  // Upper-casing and folding disagree for a few characters outside ASCII; fall back to folding.
+  bool ascii = true;
+  for (unsigned char c : n)
+    if (c >= 0x80) ascii = false;
+  if (ascii) return nullptr;
+  for (Key* c : children)
+    if (same_name(c->name, n)) return c;
   return nullptr;
 }
 
-Key* Key::add_child(std::string_view n, bool* created) {
+Key* Key::add_child(std::string_view n, bool* created) { return add_child_named(n, false, created); }
+
+Key* Key::add_child_named(std::string_view n, bool stable, bool* created, int apart) {
   if (created) *created = false;
   auto make = [&]() {
-    for (unsigned char ch : n)
-      if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
-    auto k = std::make_unique<Key>();
-    k->name = std::string(n);
-    k->parent = this;
+    if (apart >= 0) wine_order_differs = wine_order_differs || apart;
+    else if (!wine_order_differs)
+      for (unsigned char ch : n)
+        if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
     if (created) *created = true;
-    return k;
+    return store->new_key(stable ? n : store->keep(n), this);
   };
-  if (children.empty() || compare_upper(children.back()->name, n) < 0) {
+  if (extra) extra->wine_sorted_valid = false;
+  if (children.empty() || upper_cmp(children.back()->name, n) < 0) {
+    if (children.empty()) children.reserve(4);  // one allocation for most families
     children.push_back(make());
-    return children.back().get();
+    return children.back();
   }
+  if (Key* found = find_child(n)) return found;
   auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const std::unique_ptr<Key>& a, std::string_view b) { return compare_upper(a->name, b) < 0; });
-  if (it != children.end() && compare_upper((*it)->name, n) == 0) return it->get();
-  for (const auto& c : children)
-    if (iequals(c->name, n)) return c.get();
-  return children.insert(it, make())->get();
+                             [](const Key* a, std::string_view b) { return upper_cmp(a->name, b) < 0; });
+  return *children.insert(it, make());
 }
 
 bool Key::remove_child(const Key* child) {
   for (auto it = children.begin(); it != children.end(); ++it)
-    if (it->get() == child) {
+    if (*it == child) {
       children.erase(it);
+      if (extra) extra->wine_sorted_valid = false;
       return true;
     }
   return false;
 }
 
 Value* Key::find_value(std::string_view n) {
-  for (Value& v : values)
-    if (v.name.size() == n.size() || !is_ascii_plain(n) || !is_ascii_plain(v.name))
-      if (iequals(v.name, n)) return &v;
+  for (Value& v : values())
+    if (same_name(v.name, n)) return &v;
   return nullptr;
 }
 
 const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
 
-std::vector<const Key*> Key::wine_order() const {
-  std::vector<const Key*> order;
-  order.reserve(children.size());
-  for (const auto& c : children) order.push_back(c.get());
+const std::vector<const Key*>& Key::wine_order() const {
+  Extra& x = const_cast<Key*>(this)->more();
+  auto& wine_sorted = x.wine_sorted;
+  if (x.wine_sorted_valid) return wine_sorted;
+  wine_sorted.assign(children.begin(), children.end());
   if (wine_order_differs)
-    std::stable_sort(order.begin(), order.end(), [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
-  return order;
+    std::stable_sort(wine_sorted.begin(), wine_sorted.end(),
+                     [](const Key* a, const Key* b) { return compare_lower(a->name, b->name) < 0; });
+  x.wine_sorted_valid = true;
+  return wine_sorted;
+}
+
+void Key::load_stamps() const {
+  if (!stamps_pending || raw.empty()) return;
+  stamps_pending = false;
+  const std::size_t nl = raw.find('\n');
+  std::string_view first = raw.substr(0, nl);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  const std::size_t close = first.rfind(']');
+  if (close != std::string_view::npos) {
+    std::string_view num = first.substr(close + 1);
+    while (!num.empty() && num.front() == ' ') num.remove_prefix(1);
+    while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
+    std::uint64_t v;
+    if (parse_dec_number(num, v)) modified = v;
+  }
+  if (has_time) {
+    const std::size_t t = raw.find("\n#time=");
+    if (t != std::string_view::npos) {
+      std::string_view hex = raw.substr(t + 7);
+      hex = hex.substr(0, hex.find('\n'));
+      if (!hex.empty() && hex.back() == '\r') hex.remove_suffix(1);
+      std::uint64_t v;
+      if (parse_hex_number(hex, v)) filetime = v;
+    }
+  }
 }
 
 void Key::touch() {
+  stamps_pending = false;
   for (Key* p = this; p && p->span_valid; p = p->parent) {
     p->span_valid = false;
     p->span = {};
@@ -470,14 +611,16 @@ void init_wine_hive(TextHive& hive, std::string_view relative_to) {
   hive.prelude = std::string(kHeader) + "\n" + std::string(kRelativePrefix);
   escape_utf8(hive.prelude, relative_to, true);
   hive.prelude += "\n\n#arch=win64\n";
-  hive.root = std::make_unique<Key>();
-  hive.root->dirty = false;
+  hive.store = std::make_unique<KeyStore>();
+  hive.root = hive.store->root;
 }
 
 bool parse_wine_hive(TextHive& hive, std::string& error) {
   const std::string_view text = hive.text;
-  hive.root = std::make_unique<Key>();
-  hive.root->dirty = false;
+  hive.store = std::make_unique<KeyStore>();
+  hive.root = hive.store->root;
+  KeyStore& store = *hive.store;
+  store.values.reserve(text.size() / 48);  // about one value per 48 bytes in Wine's files
   hive.relative_to.clear();
   if (!is_wine_text_hive(text)) {
     error = "line 1: not a Wine registry file (expected \"WINE REGISTRY Version 2\")";
@@ -492,17 +635,31 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   std::vector<std::pair<std::string_view, Key*>> prev;
   std::vector<std::pair<std::string_view, Key*>> next_prev;
   std::vector<std::uint16_t> units;
+  std::vector<std::size_t> comp_ends;
+  // Hashes of the value names of the current block: a duplicate name is found without comparing
+  // every pair (keys with thousands of values exist).
+  std::vector<std::uint64_t> name_hashes;
+  std::unordered_multimap<std::uint64_t, std::uint32_t> many_names;
+  bool many_used = false;
 
   auto close_block = [&](std::size_t end) {
-    if (current) {
-      if (current->raw.empty() && !current->dirty) current->raw = text.substr(block_start, end - block_start);
+    if (!current) return;
+    const std::string_view block = text.substr(block_start, end - block_start);
+    if (current->raw.empty() && !current->dirty) {
+      current->raw = block;
+    } else if (current->stamps_pending) {
+      // Written anew: its stamps are needed, and its block is not kept.
+      current->raw = block;
+      current->load_stamps();
+      current->raw = {};
     }
   };
   // Lines we do not interpret: the raw block has them; extra_lines keeps them for a rewrite.
   auto keep_line = [&](std::string_view line_with_nl) {
     if (!current) return;
-    current->extra_lines += line_with_nl;
-    if (!current->extra_lines.ends_with('\n')) current->extra_lines += '\n';
+    std::string& lines = current->more().lines;
+    lines += line_with_nl;
+    if (!lines.ends_with('\n')) lines += '\n';
   };
 
   std::size_t pos = 0;
@@ -518,21 +675,42 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
 
     if (line.starts_with('[')) {
       // A key line: [escaped path] modification-time
+      // Fast path: the components are separated by "\\" and hold no other escape; the
+      // separators are found with memchr.
       std::size_t close = std::string_view::npos;
       bool simple = true;
-      for (std::size_t i = 1; i < line.size(); ++i) {
-        if (line[i] == '\\') {
-          if (i + 1 < line.size() && line[i + 1] == '\\') {
-            ++i;
+      comp_ends.clear();
+      {
+        const char* base = line.data();
+        const char* end = base + line.size();
+        const char* bracket = static_cast<const char*>(std::memchr(base + 1, ']', line.size() - 1));
+        const char* p = base + 1;
+        while (bracket) {
+          const char* bs = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(bracket - p)));
+          if (!bs) break;
+          if (bs + 1 < end && bs[1] == '\\') {
+            comp_ends.push_back(static_cast<std::size_t>(bs - base));
+            p = bs + 2;
             continue;
           }
           simple = false;
-          ++i;
-          continue;
-        }
-        if (line[i] == ']') {
-          close = i;
           break;
+        }
+        if (simple && bracket) {
+          close = static_cast<std::size_t>(bracket - base);
+        } else {
+          // Escapes (an escaped "]" too): read character by character.
+          simple = false;
+          for (std::size_t i = 1; i < line.size(); ++i) {
+            if (line[i] == '\\') {
+              ++i;
+              continue;
+            }
+            if (line[i] == ']') {
+              close = i;
+              break;
+            }
+          }
         }
       }
       if (close == std::string_view::npos) {
@@ -545,28 +723,34 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       close_block(line_start);
       skipping = false;
       const std::string_view path = line.substr(1, close - 1);
-      std::uint64_t mtime = 0;
-      std::string_view rest = line.substr(close + 1);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-      const bool have_mtime = parse_dec_number(rest, mtime);
 
       // Walk the components.
-      Key* k = hive.root.get();
+      Key* k = hive.root;
       next_prev.clear();
       if (simple) {
         std::size_t start = 0;
         std::size_t idx = 0;
         bool shared = true;
+        std::size_t next_end = 0;
         while (start <= path.size() && !path.empty()) {
-          std::size_t sep = path.find("\\\\", start);
-          if (sep == std::string_view::npos) sep = path.size();
+          // comp_ends holds the separators' offsets in the line; the path starts at 1.
+          std::size_t sep = next_end < comp_ends.size() ? comp_ends[next_end++] - 1 : path.size();
           const std::string_view comp = path.substr(start, sep - start);
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
+          } else if (comp.empty()) {
+            shared = false;  // a doubled separator names no key
           } else {
             shared = false;
-            k = k->add_child(decode_name(comp));
+            // One look at the name: plain ASCII (used as it stands), and whether it sorts apart
+            // by lower and upper case.
+            unsigned high = 0, apart_count = 0;
+            for (unsigned char ch : comp) {
+              high |= ch;
+              apart_count += static_cast<unsigned>(ch - 0x5B) < 6;
+            }
+            const bool plain = high < 0x80, apart = apart_count != 0;
+            k = plain ? k->add_child_named(comp, true, nullptr, apart ? 1 : 0) : k->add_child(decode_name(comp));
           }
           next_prev.emplace_back(comp, k);
           ++idx;
@@ -581,24 +765,28 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
           if (sep == std::string::npos) sep = full.size();
-          k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep > start) k = k->add_child(std::string_view(full).substr(start, sep - start));
           if (sep == full.size()) break;
           start = sep + 1;
         }
       }
       prev.swap(next_prev);
       current = k;
+      name_hashes.clear();
+      if (many_used) many_names.clear();
+      many_used = false;
       block_start = line_start;
       if (k->listed) {
         // The same key a second time: its blocks are merged and written anew.
+        k->load_stamps();
         k->dirty = true;
         k->raw = {};
       } else {
         k->listed = true;
         k->dirty = false;
         k->raw = {};
+        k->stamps_pending = true;
       }
-      if (have_mtime) k->modified = mtime;
       continue;
     }
 
@@ -609,12 +797,8 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
 
     if (line.starts_with('#')) {
       if (line.starts_with("#time=")) {
-        std::uint64_t ft;
-        if (parse_hex_number(line.substr(6), ft)) {
-          current->has_time = true;
-          current->filetime = ft;
-          continue;
-        }
+        current->has_time = true;  // the value is read from the block when needed
+        continue;
       } else if (line == "#link") {
         current->is_link = true;
         continue;
@@ -622,7 +806,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         units.clear();
         if (unescape(line, 8, '"', units) != std::string_view::npos) {
           current->has_class = true;
-          current->class_name = units_to_utf8(units);
+          current->more().class_name = units_to_utf8(units);
           continue;
         }
       }
@@ -644,7 +828,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         ++line_no;
       }
       const std::string_view entry = text.substr(line_start, entry_end - line_start);
-      std::string name;
+      std::string_view name;
       std::size_t eq;
       bool ok = true;
       if (entry[0] == '@') {
@@ -652,13 +836,28 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       } else {
         std::size_t close = std::string_view::npos;
         bool plain = true;
+        // Usually no escape: the first quote closes the name.
+        bool high = false;
         for (std::size_t i = 1; i < entry.size(); ++i) {
-          if (entry[i] == '\\') {
-            plain = false;
-            ++i;
-          } else if (entry[i] == '"') {
+          const unsigned char c = static_cast<unsigned char>(entry[i]);
+          if (c == '"') {
             close = i;
             break;
+          }
+          if (c == '\\') break;
+          high = high || c >= 0x80;
+        }
+        if (close != std::string_view::npos) {
+          plain = !high || is_valid_utf8(entry.substr(1, close - 1));
+        } else {
+          for (std::size_t i = 1; i < entry.size(); ++i) {
+            if (entry[i] == '\\') {
+              plain = false;
+              ++i;
+            } else if (entry[i] == '"') {
+              close = i;
+              break;
+            }
           }
         }
         if (close == std::string_view::npos) {
@@ -666,12 +865,12 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           eq = 0;
         } else {
           eq = close + 1;
-          if (plain && is_ascii_plain(entry.substr(1, close - 1))) {
-            name.assign(entry.substr(1, close - 1));
+          if (plain) {
+            name = entry.substr(1, close - 1);
           } else {
             units.clear();
             unescape(entry, 1, '"', units);
-            name = units_to_utf8(units);
+            name = store.keep(units_to_utf8(units));
           }
         }
       }
@@ -681,18 +880,49 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         keep_line(text.substr(line_start, pos - line_start));
         continue;
       }
-      Value v;
-      v.name = std::move(name);
-      v.type = type;
-      v.raw = entry;
-      v.data_offset = static_cast<std::uint32_t>(eq + 1);
-      v.line = first_line;
-      if (Value* old = current->find_value(v.name)) {
-        *old = std::move(v);
+      auto fill = [&](Value& v) {
+        v.name = name;
+        v.type = type;
+        v.raw = entry;
+        v.data_offset = static_cast<std::uint32_t>(eq + 1);
+        v.line = first_line;
+        v.decoded = false;
+        v.data.clear();
+      };
+      Value* old = nullptr;
+      if (current->owns_values) {
+        old = current->find_value(name);
+      } else {
+        const std::uint64_t h = name_hash(name);
+        const auto vals = current->values();
+        if (name_hashes.size() < 64) {
+          for (std::size_t i = 0; i < name_hashes.size() && !old; ++i)
+            if (name_hashes[i] == h && same_name(vals[i].name, name)) old = &vals[i];
+        } else {
+          if (!many_used) {
+            for (std::size_t i = 0; i < name_hashes.size(); ++i) many_names.emplace(name_hashes[i], static_cast<std::uint32_t>(i));
+            many_used = true;
+          }
+          for (auto [it, end] = many_names.equal_range(h); it != end && !old; ++it)
+            if (same_name(vals[it->second].name, name)) old = &vals[it->second];
+        }
+        if (!old) {
+          if (many_used) many_names.emplace(h, static_cast<std::uint32_t>(name_hashes.size()));
+          name_hashes.push_back(h);
+        }
+      }
+      if (old) {
+        fill(*old);
         current->dirty = true;
         current->raw = {};
+      } else if (current->owns_values) {
+        fill(current->own.emplace_back());
+      } else if (current->value_count == 0 || current->first_value + current->value_count == store.values.size()) {
+        if (current->value_count == 0) current->first_value = static_cast<std::uint32_t>(store.values.size());
+        fill(store.values.emplace_back());
+        ++current->value_count;
       } else {
-        current->values.push_back(std::move(v));
+        fill(current->own_values().emplace_back());  // a second block of the same key
       }
       continue;
     }
@@ -701,7 +931,6 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
     if (!line.empty()) keep_line(line_nl);
   }
   close_block(text.size());
-  compute_spans(*hive.root);
   hive.prelude = std::string(text.substr(0, prelude_end == std::string_view::npos ? text.size() : prelude_end));
   // The header names the registry root of the file.
   {
@@ -717,7 +946,13 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   return true;
 }
 
-std::string serialize_wine_hive(const TextHive& hive) {
+std::string serialize_wine_hive(TextHive& hive) {
+  // Worked out at the first save, not while loading: most loads never save. Changes made since
+  // are marked dirty, which keeps their subtrees out of the spans.
+  if (!hive.spans_computed) {
+    compute_spans(*hive.root);
+    hive.spans_computed = true;
+  }
   std::string out;
   out.reserve(hive.text.size() + 4096);
   out += hive.prelude;

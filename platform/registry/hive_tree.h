@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::registry_detail {
 
+struct KeyStore;
+
 struct Value {
-  std::string name;  // spelling as stored; empty for the default value
+  std::string_view name;  // spelling as stored (in the file text or the store); empty: the default value
   std::uint32_t type = 0;
   // As read from the file: the whole entry (name, '=', data, continuation lines) and the offset
   // of the data inside it. Empty once the value was set by us.
@@ -23,11 +27,13 @@ struct Value {
   mutable std::vector<std::uint8_t> data;
 };
 
+// A key. Keys, their names and the values read with them live in the tree's KeyStore, so that
+// loading a large hive costs a few allocations rather than several per line.
 struct Key {
-  std::string name;
+  KeyStore* store = nullptr;
+  std::string_view name;
   Key* parent = nullptr;
-  std::vector<std::unique_ptr<Key>> children;  // sorted by upper-cased name
-  std::vector<Value> values;                   // insertion order
+  std::vector<Key*> children;  // sorted by upper-cased name
 
   // The key's block as read (from its "[...]" line up to the next key), while unchanged.
   std::string_view raw;
@@ -37,31 +43,76 @@ struct Key {
   bool has_class = false;
   bool has_time = false;
   bool wine_order_differs = false;  // a child name sorts apart by lower and upper case
+  bool owns_values = false;
   // While the subtree is unchanged since loading: its whole text, one piece of the loaded file.
   bool span_valid = false;
   std::string_view span;
-  std::uint64_t modified = 0;   // seconds since 1970 (the number after the key line)
-  std::uint64_t filetime = 0;   // #time=, 100 ns since 1601
-  std::string class_name;
-  std::string extra_lines;  // lines of the block we do not interpret, kept verbatim
+  // Stamps: the number after the key line (seconds since 1970) and #time= (100 ns since 1601).
+  // Read from `raw` only when asked for (stamps_pending), most loads never need them.
+  mutable bool stamps_pending = false;
+  mutable std::uint64_t modified = 0;
+  mutable std::uint64_t filetime = 0;
+  void load_stamps() const;
+  // What few keys have, apart so that the common key stays small.
+  struct Extra {
+    std::string class_name;
+    std::string lines;  // lines of the block we do not interpret, kept verbatim
+    std::vector<const Key*> wine_sorted;  // cache of wine_order()
+    bool wine_sorted_valid = false;
+  };
+  std::unique_ptr<Extra> extra;
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
+
+  // Values in insertion order: a range of the store's values as loaded, or the key's own list
+  // once it changed.
+  std::uint32_t first_value = 0;
+  std::uint32_t value_count = 0;
+  std::vector<Value> own;
+
+  [[nodiscard]] std::span<Value> values();
+  [[nodiscard]] std::span<const Value> values() const;
+  std::vector<Value>& own_values();
 
   [[nodiscard]] Key* find_child(std::string_view name) const;
-  // Finds or inserts (sorted); `created` tells whether it is new.
+  // Finds or inserts (sorted); `created` tells whether it is new. The name is copied.
   Key* add_child(std::string_view name, bool* created = nullptr);
+  // The same with a name that outlives the tree (a piece of the file text): not copied.
+  // `apart`: whether the name holds one of [ \ ] ^ _ ` (-1: look).
+  Key* add_child_named(std::string_view name, bool stable, bool* created = nullptr, int apart = -1);
   bool remove_child(const Key* child);
   [[nodiscard]] Value* find_value(std::string_view name);
   [[nodiscard]] const Value* find_value(std::string_view name) const;
   void touch();  // marks changed now (and the spans of it and its parents stale)
   // Children in the order Wine writes them (by lower-cased name).
-  [[nodiscard]] std::vector<const Key*> wine_order() const;
+  [[nodiscard]] const std::vector<const Key*>& wine_order() const;
 };
 
-// Parse result of a Wine text hive. `text` owns the bytes the raw views point into.
+struct KeyStore {
+  std::vector<std::unique_ptr<Key[]>> key_chunks;  // fixed chunks: keys never move
+  std::size_t chunk_used = 0;
+  std::deque<std::string> names;  // names that are not a piece of the file text
+  std::vector<Value> values;      // values as loaded, each key's in one run
+  Key* root = nullptr;
+
+  KeyStore();
+  KeyStore(const KeyStore&) = delete;
+  KeyStore& operator=(const KeyStore&) = delete;
+  Key* new_key(std::string_view name, Key* parent);
+  std::string_view keep(std::string_view name);
+};
+
+// Parse result of a Wine text hive. `text` owns the bytes the raw views point into; neither
+// moves once parsed (the hive holds it by pointer).
 struct TextHive {
   std::string text;
   std::string prelude;        // everything before the first key, verbatim
   std::string relative_to;    // from ";; All keys relative to ...", unescaped
-  std::unique_ptr<Key> root;
+  std::unique_ptr<KeyStore> store;
+  Key* root = nullptr;
+  bool spans_computed = false;
 };
 
 // True when the bytes start like a Wine text hive.
@@ -70,7 +121,7 @@ struct TextHive {
 [[nodiscard]] bool parse_wine_hive(TextHive& hive, std::string& error);
 // A new, empty hive with the given header.
 void init_wine_hive(TextHive& hive, std::string_view relative_to);
-[[nodiscard]] std::string serialize_wine_hive(const TextHive& hive);
+[[nodiscard]] std::string serialize_wine_hive(TextHive& hive);
 
 // Decodes a value read from a file (if not done yet). False with a message when the data is bad.
 [[nodiscard]] bool decode_value(const Value& v, std::string& error);

@@ -5,7 +5,6 @@
 #include "platform/registry/hive.h"
 #include "platform/text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace platform {
 namespace registry_detail {
@@ -292,8 +290,9 @@ RegError walk(State& s, Loc& loc, const std::vector<std::string_view>& comps, bo
       if (const RegError e = follow_link(s, *child, loc, depth)) return e;
       continue;
     }
-    loc.path.push_back(child->name);
-    loc.display += "\\" + child->name;
+    loc.path.emplace_back(child->name);
+    loc.display += "\\";
+    loc.display += child->name;
   }
   return kErrorSuccess;
 }
@@ -407,7 +406,7 @@ RegError subkey_names(State& s, const Loc& loc, Key* node, std::vector<std::stri
     return kErrorSuccess;
   }
   names.reserve(node->children.size());
-  for (const auto& c : node->children) names.push_back(c->name);
+  for (const Key* c : node->children) names.emplace_back(c->name);
   if (loc.hive == s.system && loc.path.empty()) {
     refresh_mounts(s);
     for (const auto& m : s.mounts) {
@@ -623,8 +622,23 @@ RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) 
 }
 
 RegError reg_enum_key(const RegKey& key, std::uint32_t index, std::string& name) {
+  std::lock_guard lock(g_mutex);
+  set_detail({});
+  State& s = state();
+  Loc loc;
+  std::uint32_t access;
+  if (const RegError e = loc_of(s, key, loc, access)) return e;
+  if (const RegError e = need(access, kKeyEnumerateSubKeys, loc)) return e;
+  Key* node;
+  if (const RegError e = node_of(loc, node)) return e;
+  // A plain key answers by index; only HKEY_USERS and HKLM with its mounts need the list.
+  if (node && !(loc.hive == s.system && loc.path.empty())) {
+    if (index >= node->children.size()) return kErrorNoMoreItems;
+    name = std::string(node->children[index]->name);
+    return kErrorSuccess;
+  }
   std::vector<std::string> names;
-  if (const RegError e = reg_enum_key_names(key, names)) return e;
+  if (const RegError e = subkey_names(s, loc, node, names)) return e;
   if (index >= names.size()) return kErrorNoMoreItems;
   name = std::move(names[index]);
   return kErrorSuccess;
@@ -642,7 +656,7 @@ RegError reg_enum_value_names(const RegKey& key, std::vector<std::string>& names
   if (const RegError e = node_of(loc, node)) return e;
   names.clear();
   if (node)
-    for (const auto& v : node->values) names.push_back(v.name);
+    for (const auto& v : node->values()) names.emplace_back(v.name);
   return kErrorSuccess;
 }
 
@@ -656,8 +670,8 @@ RegError reg_enum_value(const RegKey& key, std::uint32_t index, std::string& nam
   if (const RegError e = need(access, kKeyQueryValue, loc)) return e;
   Key* node;
   if (const RegError e = node_of(loc, node)) return e;
-  if (!node || index >= node->values.size()) return kErrorNoMoreItems;
-  const Value& v = node->values[index];
+  if (!node || index >= node->values().size()) return kErrorNoMoreItems;
+  const Value& v = node->values()[index];
   name = v.name;
   if (value) {
     std::string error;
@@ -685,14 +699,15 @@ RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
   for (const auto& n : names)
     info.max_subkey_length = std::max(info.max_subkey_length, static_cast<std::uint32_t>(utf16_length(n)));
   if (!node) return kErrorSuccess;
-  info.values = static_cast<std::uint32_t>(node->values.size());
-  for (const auto& v : node->values) {
+  info.values = static_cast<std::uint32_t>(node->values().size());
+  for (const auto& v : node->values()) {
     std::string error;
     if (!decode_value(v, error)) return fail(kErrorBadDb, loc.hive->file().string() + " " + error);
     info.max_value_name_length = std::max(info.max_value_name_length, static_cast<std::uint32_t>(utf16_length(v.name)));
     info.max_value_data_length = std::max(info.max_value_data_length, static_cast<std::uint32_t>(v.data.size()));
   }
-  info.last_write_time = node->has_time ? node->filetime : unix_to_filetime(node->modified);
+  node->load_stamps();
+  info.last_write_time = node->has_time && node->filetime ? node->filetime : unix_to_filetime(node->modified);
   return kErrorSuccess;
 }
 
@@ -736,7 +751,7 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
   State& s = state();
 
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table(), true))
+  if (const int e = table_lock.lock(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   if (find_mount(s, name)) return fail(kErrorAlreadyExists, "a hive is already loaded as \"" + std::string(name) + "\"");
@@ -745,6 +760,8 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
 
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(file, ec).lexically_normal();
+  if (abs.native().find_first_of("\t\n") != std::string::npos)
+    return fail(kErrorInvalidParameter, "a hive file name may not hold a tab or a line break");  // the table's separators
   struct stat st;
   if (::stat(abs.c_str(), &st) != 0) {
     const int e = errno;
@@ -785,7 +802,7 @@ RegError reg_unload_key(const RegKey& parent, std::string_view name) {
   if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
   State& s = state();
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table(), true))
+  if (const int e = table_lock.lock(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   auto it = std::find_if(s.mounts.begin(), s.mounts.end(), [&](const Mount& m) { return iequals(m.name, name); });

@@ -282,6 +282,18 @@ TEST(Open, Dispositions) {
   EXPECT_EQ(last_error(), kErrorFileNotFound);
   EXPECT_FALSE(File::open("C:\\windows", Access::Read, kShareAll, Disposition::OpenExisting));
   EXPECT_EQ(last_error(), kErrorAccessDenied);
+  // Appending writes land at the end; a private file is its owner's alone.
+  {
+    auto log = File::open("C:\\app.log", Access::Write, kShareAll, Disposition::OpenAlways, kOpenAppend | kOpenPrivate);
+    ASSERT_TRUE(log);
+    auto other = File::open("C:\\app.log", Access::Write, kShareAll, Disposition::OpenAlways, kOpenAppend);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(log->write("one\n"));
+    EXPECT_TRUE(other->write("two\n"));
+    EXPECT_TRUE(log->write("three\n"));
+  }
+  EXPECT_EQ(TempMachine::read(m.c() / "app.log"), "one\ntwo\nthree\n");
+  EXPECT_EQ(fs::status(m.c() / "app.log").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(write_file_atomic("C:\\new.txt", "replaced"));
   EXPECT_EQ(*read_file("C:\\new.txt"), "replaced");
   EXPECT_FALSE(write_file_atomic("C:\\nodir\\x.txt", "x"));

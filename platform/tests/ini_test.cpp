@@ -143,3 +143,40 @@ TEST(Ini, RefusesWhatWouldBreakTheFile) {
 
 }  // namespace
 }  // namespace platform
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+TEST(Ini, ConcurrentWritersLoseNoEntry) {
+  TempMachine m;
+  TempMachine::write(m.c() / "shared.ini", "[keep]\r\nthis=line\r\n");
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 40;
+  pid_t children[kWriters];
+  for (int w = 0; w < kWriters; ++w) {
+    children[w] = fork();
+    ASSERT_GE(children[w], 0);
+    if (children[w] == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        ok = ini_write_string("C:\\shared.ini", "w" + std::to_string(w), "k" + std::to_string(k), std::to_string(k)) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(ini_keys("C:\\shared.ini", "w" + std::to_string(w)).size(), static_cast<std::size_t>(kKeys));
+  }
+  EXPECT_EQ(ini_read_string("C:\\shared.ini", "keep", "this", ""), "line");
+}
+
+}  // namespace
+}  // namespace platform

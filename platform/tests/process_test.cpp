@@ -75,6 +75,17 @@ TEST_F(Processes, ArgumentListsNeverPassAShell) {
   TempMachine::write(m_.c() / "bin" / "setup.exe", "MZ\x90\x00");
   EXPECT_FALSE(start_program("C:\\bin\\setup.exe", {}));
   EXPECT_EQ(last_error(), kErrorBadExeFormat);
+  // On a machine that Wine made it goes to wine, when wine is there.
+  TempMachine::write(m_.root() / ".update-timestamp", "1700000000\n");
+  setenv("TNP_PROCESS_DRY_RUN", "1", 1);
+  fs::remove(log_);
+  const bool wine = std::system("command -v wine >/dev/null 2>&1") == 0;
+  EXPECT_EQ(start_program("C:\\bin\\setup.exe", {"/S"}).has_value(), wine);
+  if (wine) {
+    EXPECT_EQ(TempMachine::read(log_), "wine\tC:\\bin\\setup.exe\t/S\n");
+  } else {
+    EXPECT_EQ(last_error(), kErrorBadExeFormat);
+  }
 }
 
 TEST_F(Processes, ShellOpenSplitsParametersAndOpensDocuments) {

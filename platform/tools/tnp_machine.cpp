@@ -70,7 +70,10 @@ int run(const Arguments& a) {
     std::cout << "  " << r.files.size() << " installation files\n";
     for (const auto& f : r.files) std::cout << "    " << f << "\n";
     std::cout << "  " << r.com_servers.size() << " COM servers registered\n";
-    std::cout << "The launcher is not built yet, so nothing was started.\n";
+    const bool has_launcher = std::any_of(r.programs.begin(), r.programs.end(), [](const std::string& p) {
+      return p.ends_with("\\tnpStart");
+    });
+    if (!has_launcher) std::cout << "The launcher is not built yet, so nothing was started.\n";
     return 0;
   }
   if (!machine.exists()) {

@@ -1,4 +1,4 @@
-// Array functions: Array, LBound, UBound; and the engine's own facts (ScriptEngine ...).
+// Array functions: Array, LBound, UBound.
 #include "script/builtins/support.h"
 
 namespace script::builtins {
@@ -29,26 +29,13 @@ Variant ubound(BuiltinContext&, Args a) {
 }
 
 constexpr Builtin kFunctions[] = {
-    {"Array", 0, 255, guarded<array_of>},
+    {"Array", 0, kAnyNumberOfArgs, guarded<array_of>},
     {"LBound", 1, 2, guarded<lbound>},
     {"UBound", 1, 2, guarded<ubound>},
-};
-
-Variant engine_name(BuiltinContext&, Args) { return Variant::from_string(std::string(kScriptEngineName)); }
-Variant engine_major(BuiltinContext&, Args) { return Variant::from_i4(kScriptEngineMajorVersion); }
-Variant engine_minor(BuiltinContext&, Args) { return Variant::from_i4(kScriptEngineMinorVersion); }
-Variant engine_build(BuiltinContext&, Args) { return Variant::from_i4(kScriptEngineBuildVersion); }
-
-constexpr Builtin kEngineFunctions[] = {
-    {"ScriptEngine", 0, 0, engine_name},
-    {"ScriptEngineMajorVersion", 0, 0, engine_major},
-    {"ScriptEngineMinorVersion", 0, 0, engine_minor},
-    {"ScriptEngineBuildVersion", 0, 0, engine_build},
 };
 
 }  // namespace
 
 std::span<const Builtin> array_functions() { return kFunctions; }
-std::span<const Builtin> engine_info_functions() { return kEngineFunctions; }
 
 }  // namespace script::builtins

@@ -25,6 +25,9 @@ struct BuiltinContext {
 // followed); an omitted optional argument is Variant::missing(). Failures throw ScriptError.
 using BuiltinFn = Variant (*)(BuiltinContext& ctx, std::span<const Variant> args);
 
+// max_args of a function that takes any number of arguments (Array).
+constexpr std::uint8_t kAnyNumberOfArgs = 255;
+
 struct Builtin {
   std::string_view name;  // as documented ("InStrRev"); looked up without regard to case
   std::uint8_t min_args;

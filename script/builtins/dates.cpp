@@ -112,7 +112,11 @@ int system_first_day() {
   return qt_day % 7 + 1;
 }
 
-std::string pad2(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
+std::string pad2(int v) {
+  std::string s = std::to_string(v);
+  if (s.size() < 2) s.insert(s.begin(), '0');
+  return s;
+}
 
 }  // namespace
 

@@ -32,6 +32,9 @@ struct CodeDeleter {
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
 };
+struct CompileContextDeleter {
+  void operator()(pcre2_compile_context* c) const { pcre2_compile_context_free(c); }
+};
 struct MatchContextDeleter {
   void operator()(pcre2_match_context* m) const { pcre2_match_context_free(m); }
 };
@@ -271,10 +274,16 @@ class RegExp final : public DispatchObject {
     if (ignore_case_) options |= PCRE2_CASELESS;
     options |= multiline_ ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     const std::string pattern = valid_utf8(translate_pattern(pattern_));
+    // As in JScript, "." stops at "\r" as well as "\n", and a multi-line "$" matches before
+    // either, so lines of Windows text do not end in "\r".
+    const std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
+        pcre2_compile_context_create(nullptr));
+    if (!compile_context) raise(err::kOutOfMemory);
+    pcre2_set_newline(compile_context.get(), PCRE2_NEWLINE_ANYCRLF);
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                     options, &error, &offset, nullptr);
+                                     options, &error, &offset, compile_context.get());
     if (!code) raise(compile_error_number(error));
     code_.reset(code);
     data_.reset(pcre2_match_data_create_from_pattern(code, nullptr));

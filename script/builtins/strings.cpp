@@ -8,14 +8,19 @@
 namespace script::builtins {
 namespace {
 
-using platform::char_count;
-using platform::char_substr;
+// Fast versions of platform::char_count/char_substr for long texts.
+std::size_t char_count(std::string_view s) { return count_chars(s); }
+std::string_view char_substr(std::string_view s, std::size_t start,
+                             std::size_t count = std::string_view::npos) {
+  return chars_of(s, start, count);
+}
 using platform::to_u32;
 using platform::to_utf8;
 
 Variant len(BuiltinContext&, Args a) {
   if (is_null(a, 0)) return Variant::null();
-  return Variant::from_i4(std::int32_t(char_count(str_arg(a, 0))));
+  std::string holder;
+  return Variant::from_i4(std::int32_t(char_count(text_arg(a, 0, holder))));
 }
 
 // Lengths and counts below 0 are invalid arguments.
@@ -28,13 +33,15 @@ std::int32_t count_arg(Args a, std::size_t i) {
 Variant left(BuiltinContext& ctx, Args a) {
   const std::int32_t n = count_arg(a, 1);
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, std::string(char_substr(str_arg(a, 0), 0, std::size_t(n))));
+  std::string holder;
+  return string_result(ctx, std::string(char_substr(text_arg(a, 0, holder), 0, std::size_t(n))));
 }
 
 Variant right(BuiltinContext& ctx, Args a) {
   const std::int32_t n = count_arg(a, 1);
   if (is_null(a, 0)) return Variant::null();
-  const std::string s = str_arg(a, 0);
+  std::string holder;
+  const std::string_view s = text_arg(a, 0, holder);
   const std::size_t total = char_count(s);
   const std::size_t start = std::size_t(n) >= total ? 0 : total - std::size_t(n);
   return string_result(ctx, std::string(char_substr(s, start)));
@@ -45,7 +52,8 @@ Variant mid(BuiltinContext& ctx, Args a) {
   if (start < 1) raise(err::kInvalidProcedureCall);
   const std::size_t count = given(a, 2) ? std::size_t(count_arg(a, 2)) : std::string::npos;
   if (is_null(a, 0)) return Variant::null();
-  return string_result(ctx, std::string(char_substr(str_arg(a, 0), std::size_t(start) - 1, count)));
+  std::string holder;
+  return string_result(ctx, std::string(char_substr(text_arg(a, 0, holder), std::size_t(start) - 1, count)));
 }
 
 // InStr([start,] string1, string2[, compare]): the start is present when there are 3 or 4
@@ -63,12 +71,16 @@ Variant instr(BuiltinContext&, Args a) {
   }
   const bool text = text_compare_arg(a, base + 2);
   if (is_null(a, base) || is_null(a, base + 1)) return Variant::null();
-  const std::u32string hay = to_u32(str_arg(a, base)), needle = to_u32(str_arg(a, base + 1));
-  const std::size_t from = std::size_t(start) - 1;
-  if (from > hay.size()) return Variant::from_i4(0);
+  std::string hay_holder, needle_holder;
+  const std::string_view hay = text_arg(a, base, hay_holder);
+  const std::string_view needle = text_arg(a, base + 1, needle_holder);
+  bool reached = false;
+  const std::size_t from_byte = offset_of_char(hay, std::size_t(start) - 1, &reached);
+  if (!reached) return Variant::from_i4(0);
   if (needle.empty()) return Variant::from_i4(start);
-  const std::size_t at = find_chars(hay, needle, from, text);
-  return Variant::from_i4(at == std::u32string::npos ? 0 : std::int32_t(at + 1));
+  const Search search(hay, needle, text);
+  const std::size_t at = search.find(search.unit_of_byte(from_byte));
+  return Variant::from_i4(at == Search::npos ? 0 : std::int32_t(search.char_of_unit(at) + 1));
 }
 
 // InStrRev(string1, string2[, start[, compare]]): searches backwards from `start` (-1: the end).
@@ -77,47 +89,48 @@ Variant instr_rev(BuiltinContext&, Args a) {
   if (start == 0 || start < -1) raise(err::kInvalidProcedureCall);
   const bool text = text_compare_arg(a, 3);
   if (is_null(a, 0) || is_null(a, 1)) return Variant::null();
-  std::u32string hay = to_u32(str_arg(a, 0)), needle = to_u32(str_arg(a, 1));
-  if (start == -1) start = std::int32_t(hay.size());
-  if (std::size_t(start) > hay.size()) return Variant::from_i4(0);
+  std::string hay_holder, needle_holder;
+  const std::string_view hay = text_arg(a, 0, hay_holder), needle = text_arg(a, 1, needle_holder);
+  const std::size_t total = char_count(hay);
+  if (start == -1) start = std::int32_t(total);
+  if (std::size_t(start) > total) return Variant::from_i4(0);
   if (needle.empty()) return Variant::from_i4(start);
-  if (needle.size() > std::size_t(start)) return Variant::from_i4(0);
-  if (text) {
-    hay = fold_chars(hay);
-    needle = fold_chars(needle);
-  }
-  const std::size_t at = hay.rfind(needle, std::size_t(start) - needle.size());
-  return Variant::from_i4(at == std::u32string::npos ? 0 : std::int32_t(at + 1));
+  const Search search(hay, needle, text);
+  // The match must end by character `start`.
+  const std::size_t end = search.unit_of_char(std::size_t(start));
+  if (search.needle_size() > end) return Variant::from_i4(0);
+  const std::size_t at = search.rfind(end - search.needle_size());
+  return Variant::from_i4(at == Search::npos ? 0 : std::int32_t(search.char_of_unit(at) + 1));
 }
 
 // Replace(expression, find, replacewith[, start[, count[, compare]]]): the result begins at
 // `start`, as documented.
 Variant replace(BuiltinContext& ctx, Args a) {
-  const std::u32string s = to_u32(str_arg(a, 0));
-  const std::u32string find = to_u32(str_arg(a, 1));
+  const std::string s = str_arg(a, 0);
+  const std::string find = str_arg(a, 1);
   const std::string with = str_arg(a, 2);
   const std::int32_t start = long_arg_or(a, 3, 1);
   const std::int32_t count = long_arg_or(a, 4, -1);
   if (start < 1 || count < -1) raise(err::kInvalidProcedureCall);
   const bool text = text_compare_arg(a, 5);
-  if (std::size_t(start) > s.size()) return Variant::from_string({});
-  const std::u32string tail = s.substr(std::size_t(start) - 1);
-  if (find.empty() || count == 0) return string_result(ctx, to_utf8(tail));
-  const std::u32string hay = text ? fold_chars(tail) : tail;
-  const std::u32string needle = text ? fold_chars(find) : find;
+  const std::size_t begin = offset_of_char(s, std::size_t(start) - 1);
+  if (begin >= s.size()) return Variant::from_string({});
+  const std::string_view tail = std::string_view(s).substr(begin);
+  if (find.empty() || count == 0) return string_result(ctx, std::string(tail));
+  const Search search(tail, find, text);
   std::string out;
   std::size_t pos = 0;
   std::int32_t done = 0;
   while (count == -1 || done < count) {
-    const std::size_t at = hay.find(needle, pos);
-    if (at == std::u32string::npos) break;
-    out += to_utf8(std::u32string_view(tail).substr(pos, at - pos));
+    const std::size_t at = search.find(pos);
+    if (at == Search::npos) break;
+    out += search.piece(pos, at);
     out += with;
     check_length(ctx, out.size());
-    pos = at + needle.size();
+    pos = at + search.needle_size();
     ++done;
   }
-  out += to_utf8(std::u32string_view(tail).substr(pos));
+  out += search.piece(pos, search.size());
   return string_result(ctx, std::move(out));
 }
 
@@ -133,18 +146,16 @@ Variant split(BuiltinContext& ctx, Args a) {
     parts.push_back(Variant::from_string(s));
     return array_result(ctx, std::move(parts), VarType::String);
   }
-  const std::u32string str = to_u32(s), d = to_u32(delim);
-  const std::u32string hay = text ? fold_chars(str) : str;
-  const std::u32string needle = text ? fold_chars(d) : d;
+  const Search search(s, delim, text);
   std::size_t pos = 0;
   while (limit == -1 || parts.size() + 1 < std::size_t(limit)) {
-    const std::size_t at = hay.find(needle, pos);
-    if (at == std::u32string::npos) break;
-    parts.push_back(Variant::from_string(to_utf8(std::u32string_view(str).substr(pos, at - pos))));
+    const std::size_t at = search.find(pos);
+    if (at == Search::npos) break;
+    parts.push_back(Variant::from_string(search.piece(pos, at)));
     if (parts.size() > ctx.max_array_elements) raise(err::kOutOfMemory);
-    pos = at + needle.size();
+    pos = at + search.needle_size();
   }
-  parts.push_back(Variant::from_string(to_utf8(std::u32string_view(str).substr(pos))));
+  parts.push_back(Variant::from_string(search.piece(pos, search.size())));
   return array_result(ctx, std::move(parts), VarType::String);
 }
 
@@ -173,13 +184,13 @@ Variant join(BuiltinContext& ctx, Args a) {
 Variant filter(BuiltinContext& ctx, Args a) {
   if (is_null(a, 0)) raise(kInvalidUseOfNull);
   const SafeArray& arr = vector_arg(a, 0);
-  const std::u32string value = to_u32(str_arg(a, 1));
+  const std::string value = str_arg(a, 1);
   const bool include = bool_arg_or(a, 2, true);
   const bool text = text_compare_arg(a, 3);
   std::vector<Variant> out;
   for (const Variant& e : arr.data()) {
     std::string s = platform::com::to_string(e);
-    const bool found = find_chars(to_u32(s), value, 0, text) != std::u32string::npos;
+    const bool found = Search(s, value, text).find(0) != Search::npos;
     if (found == include) out.push_back(Variant::from_string(std::move(s)));
   }
   return array_result(ctx, std::move(out), VarType::String);

@@ -2,6 +2,9 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace script::builtins {
 
 namespace com = platform::com;
@@ -43,6 +46,13 @@ static const Variant& non_null(Args a, std::size_t i) {
 }
 
 std::string str_arg(Args a, std::size_t i) { return com::to_string(non_null(a, i)); }
+std::string_view text_arg(Args a, std::size_t i, std::string& holder) {
+  const Variant& v = non_null(a, i);
+  if (v.type() == VarType::String) return v.as_string();
+  holder = com::to_string(v);
+  return holder;
+}
+
 std::int32_t long_arg(Args a, std::size_t i) { return com::to_i4(non_null(a, i)); }
 std::int32_t long_arg_or(Args a, std::size_t i, std::int32_t fallback) {
   return given(a, i) ? long_arg(a, i) : fallback;
@@ -67,6 +77,54 @@ Variant string_result(const BuiltinContext& ctx, std::string s) {
   return Variant::from_string(std::move(s));
 }
 
+namespace {
+// Skips a run of ASCII bytes, eight at a time where it can.
+std::size_t skip_ascii(std::string_view s, std::size_t pos, std::size_t limit) {
+  while (pos + 8 <= s.size() && limit - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + pos, 8);
+    if (word & 0x8080808080808080ull) break;
+    pos += 8;
+  }
+  return pos;
+}
+}  // namespace
+
+std::size_t count_chars(std::string_view s) {
+  std::size_t n = 0, pos = 0;
+  while (pos < s.size()) {
+    const std::size_t run = skip_ascii(s, pos, std::string_view::npos);
+    n += run - pos;
+    pos = run;
+    if (pos >= s.size()) break;
+    if (static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    else platform::next_char(s, pos);
+    ++n;
+  }
+  return n;
+}
+
+std::size_t offset_of_char(std::string_view s, std::size_t index, bool* reached) {
+  std::size_t pos = 0, k = 0;
+  while (k < index && pos < s.size()) {
+    const std::size_t run = skip_ascii(s, pos, pos + (index - k));
+    k += run - pos;
+    pos = run;
+    if (k >= index || pos >= s.size()) break;
+    if (static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    else platform::next_char(s, pos);
+    ++k;
+  }
+  if (reached) *reached = k >= index;
+  return pos;
+}
+
+std::string_view chars_of(std::string_view s, std::size_t start, std::size_t count) {
+  const std::size_t b = offset_of_char(s, start);
+  if (count == std::string_view::npos) return s.substr(b);
+  return s.substr(b, offset_of_char(s.substr(b), count));
+}
+
 char32_t fold_char(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   std::string one;
@@ -84,11 +142,56 @@ std::u32string fold_chars(std::u32string_view s) {
   return out;
 }
 
-std::size_t find_chars(std::u32string_view hay, std::u32string_view needle, std::size_t from,
-                       bool text) {
-  if (!text) return hay.find(needle, from);
-  const std::u32string h = fold_chars(hay), n = fold_chars(needle);
-  return h.find(n, from);
+namespace {
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+Search::Search(std::string_view hay, std::string_view needle, bool text)
+    : bytes_(!text || (is_ascii(hay) && is_ascii(needle))), original8_(hay) {
+  if (bytes_) {
+    if (text) {
+      lowered_hay_ = platform::ascii_lower(hay);
+      lowered_needle_ = platform::ascii_lower(needle);
+      hay8_ = lowered_hay_;
+      needle8_ = lowered_needle_;
+    } else {
+      hay8_ = hay;
+      needle8_ = needle;
+    }
+  } else {
+    original32_ = platform::to_u32(hay);
+    hay32_ = fold_chars(original32_);
+    needle32_ = fold_chars(platform::to_u32(needle));
+  }
+}
+
+std::size_t Search::find(std::size_t from) const {
+  return bytes_ ? hay8_.find(needle8_, from) : hay32_.find(needle32_, from);
+}
+
+std::size_t Search::rfind(std::size_t pos) const {
+  return bytes_ ? hay8_.rfind(needle8_, pos) : hay32_.rfind(needle32_, pos);
+}
+
+std::string Search::piece(std::size_t begin, std::size_t end) const {
+  if (bytes_) return std::string(original8_.substr(begin, end - begin));
+  return platform::to_utf8(std::u32string_view(original32_).substr(begin, end - begin));
+}
+
+std::size_t Search::unit_of_char(std::size_t index) const {
+  return bytes_ ? offset_of_char(original8_, index) : std::min(index, original32_.size());
+}
+
+std::size_t Search::unit_of_byte(std::size_t byte) const {
+  return bytes_ ? byte : count_chars(original8_.substr(0, byte));
+}
+
+std::size_t Search::char_of_unit(std::size_t unit) const {
+  return bytes_ ? count_chars(original8_.substr(0, unit)) : unit;
 }
 
 int compare_text(std::string_view a, std::string_view b, bool text) {

@@ -53,6 +53,8 @@ Variant guarded(BuiltinContext& ctx, Args args) {
 [[nodiscard]] bool is_null(Args a, std::size_t i);
 // Typed arguments; Null raises "Invalid use of Null" (94).
 [[nodiscard]] std::string str_arg(Args a, std::size_t i);
+// The text of argument `i` without copying a string argument; `holder` keeps a converted value.
+[[nodiscard]] std::string_view text_arg(Args a, std::size_t i, std::string& holder);
 [[nodiscard]] std::int32_t long_arg(Args a, std::size_t i);
 [[nodiscard]] std::int32_t long_arg_or(Args a, std::size_t i, std::int32_t fallback);
 [[nodiscard]] double dbl_arg(Args a, std::size_t i);
@@ -64,19 +66,58 @@ Variant guarded(BuiltinContext& ctx, Args args) {
 [[nodiscard]] Variant string_result(const BuiltinContext& ctx, std::string s);
 void check_length(const BuiltinContext& ctx, std::size_t bytes);
 
+// Character counting and cutting as platform/text.h does it, with a fast path over ASCII runs.
+[[nodiscard]] std::size_t count_chars(std::string_view utf8);
+// Byte offset of character `index`; the size when past the end. `reached` tells whether the
+// text has at least `index` characters.
+[[nodiscard]] std::size_t offset_of_char(std::string_view utf8, std::size_t index,
+                                         bool* reached = nullptr);
+[[nodiscard]] std::string_view chars_of(std::string_view utf8, std::size_t start,
+                                        std::size_t count = std::string_view::npos);
+
 // Characters of a text, one code point each, and case folding that keeps one character per
 // character (so positions found in folded text are positions in the original).
 [[nodiscard]] char32_t fold_char(char32_t c);
 [[nodiscard]] std::u32string fold_chars(std::u32string_view s);
-// Position of `needle` in `hay` at or after `from` (characters), npos when absent.
-[[nodiscard]] std::size_t find_chars(std::u32string_view hay, std::u32string_view needle,
-                                     std::size_t from, bool text);
+// A haystack and needle prepared for searching. Binary comparison, and text comparison of ASCII
+// texts, search the UTF-8 bytes (a match can never begin inside a character); other text
+// comparison searches case-folded characters. Positions are "units" of the chosen form.
+class Search {
+ public:
+  // Both texts must outlive the search.
+  Search(std::string_view hay, std::string_view needle, bool text);
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  static constexpr std::size_t npos = std::string::npos;
+  [[nodiscard]] std::size_t find(std::size_t from) const;
+  // The last match that starts at or before `pos`.
+  [[nodiscard]] std::size_t rfind(std::size_t pos) const;
+  [[nodiscard]] std::size_t size() const { return bytes_ ? hay8_.size() : hay32_.size(); }
+  [[nodiscard]] std::size_t needle_size() const { return bytes_ ? needle8_.size() : needle32_.size(); }
+  // The original text of units [begin, end).
+  [[nodiscard]] std::string piece(std::size_t begin, std::size_t end) const;
+  [[nodiscard]] std::size_t unit_of_char(std::size_t index) const;
+  // The unit at byte offset `byte` of the haystack (a character boundary).
+  [[nodiscard]] std::size_t unit_of_byte(std::size_t byte) const;
+  [[nodiscard]] std::size_t char_of_unit(std::size_t unit) const;
+
+ private:
+  bool bytes_;
+  std::string_view original8_;
+  std::string lowered_hay_, lowered_needle_;
+  std::string_view hay8_, needle8_;
+  std::u32string original32_, hay32_, needle32_;
+};
+
 // -1, 0, 1 as StrComp answers.
 [[nodiscard]] int compare_text(std::string_view a, std::string_view b, bool text);
 
 // A one-dimensional 0-based array result.
 [[nodiscard]] Variant array_result(const BuiltinContext& ctx, std::vector<Variant> values,
                                    VarType element = VarType::Variant);
+
+// Seconds since local midnight with their fraction (Timer, Randomize).
+[[nodiscard]] double timer_seconds();
 
 // The families' tables.
 std::span<const Builtin> string_functions();
@@ -88,9 +129,4 @@ std::span<const Builtin> date_functions();
 std::span<const Builtin> formatting_functions();
 std::span<const Builtin> engine_info_functions();
 
-}  // namespace script::builtins
-
-namespace script::builtins {
-// Seconds since local midnight with their fraction (Timer, Randomize).
-[[nodiscard]] double timer_seconds();
 }  // namespace script::builtins

@@ -1,5 +1,5 @@
 // Runs every conformance/*.vbs and compares what it prints with the .out beside it. Files named
-// safe_*.vbs run under the safe subset. Each script gets "nqset", a host object whose members are
+// safe_*.vbs run under the safe subset without user interface. Each script gets "nqset", a host object whose members are
 // also callable without its name, as the plugin engine adds it.
 #include "script/runner.h"
 #include "script/script_control.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,13 +44,17 @@ class Conformance : public ::testing::TestWithParam<std::string> {};
 TEST_P(Conformance, PrintsExpectedOutput) {
   const fs::path vbs = conformance_dir() / (GetParam() + ".vbs");
   const fs::path expected = conformance_dir() / (GetParam() + ".out");
-  ASSERT_TRUE(fs::exists(expected)) << expected;
   std::ostringstream out;
   script::RunOptions options;
   options.timeout_ms = 20000;
   options.prepare = add_host;
+  // As the plugin object runs scripts: the safe subset and no user interface.
   options.safe_subset = GetParam().rfind("safe_", 0) == 0;
+  options.allow_ui = !options.safe_subset;
   script::run_script(read(vbs), out, out, options);
+  // TNP_UPDATE_CONFORMANCE=1 writes what a new script prints, for review before it is committed.
+  if (std::getenv("TNP_UPDATE_CONFORMANCE") && !fs::exists(expected)) std::ofstream(expected, std::ios::binary) << out.str();
+  ASSERT_TRUE(fs::exists(expected)) << expected;
   EXPECT_EQ(out.str(), read(expected)) << "in " << vbs;
 }
 

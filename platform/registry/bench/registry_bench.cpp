@@ -8,14 +8,18 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -58,11 +62,16 @@ void BM_ReadAndSplitLines(benchmark::State& state) {
   }
 }
 
+// Opening the file, reading it and building the tree; freeing the tree is not part of loading.
 void BM_LoadSystemReg(benchmark::State& state) {
   for (auto _ : state) {
-    registry_detail::Hive hive(system_reg(), registry_detail::HiveFormat::WineText, true, "REGISTRY\\Machine");
-    if (hive.refresh() != kErrorSuccess) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(hive.root());
+    auto hive = std::make_unique<registry_detail::Hive>(system_reg(), registry_detail::HiveFormat::WineText, true,
+                                                        "REGISTRY\\Machine");
+    if (hive->refresh() != kErrorSuccess) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(hive->root());
+    state.PauseTiming();
+    hive.reset();
+    state.ResumeTiming();
   }
 }
 
@@ -84,6 +93,25 @@ void BM_SerializeSystemReg(benchmark::State& state) {
   std::string error;
   if (!registry_detail::parse_wine_hive(hive, error)) state.SkipWithError(error.c_str());
   for (auto _ : state) benchmark::DoNotOptimize(registry_detail::serialize_wine_hive(hive).data());
+}
+
+// The same in a forked process of its own (fork and exit included).
+void BM_QueryOneValueForkedProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      reg_reset_cache();
+      RegKey k;
+      RegValue v;
+      const bool ok = reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyRead, k) ==
+                          kErrorSuccess &&
+                      reg_query_value(k, "CurrentVersion", v) == kErrorSuccess;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("query failed");
+  }
 }
 
 void BM_QueryOneValueWarm(benchmark::State& state) {
@@ -140,9 +168,75 @@ void BM_EnumerateSoftware(benchmark::State& state) {
   }
 }
 
+// The targets as paired measurements: each iteration times the operation and its bound back to
+// back, so that other work on the machine weighs on both alike.
+double read_and_split_ms() {
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::string text = read_all(system_reg());
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char* nl = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+    const std::size_t end = nl ? static_cast<std::size_t>(nl - text.data()) : text.size();
+    lines.emplace_back(text.data() + pos, end - pos);
+    pos = end + 1;
+  }
+  benchmark::DoNotOptimize(lines.data());
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_RatioLoadToReadAndSplit(benchmark::State& state) {
+  double load = 0, split = 0;
+  for (auto _ : state) {
+    split += read_and_split_ms();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto hive = std::make_unique<registry_detail::Hive>(system_reg(), registry_detail::HiveFormat::WineText, true,
+                                                        "REGISTRY\\Machine");
+    if (hive->refresh() != kErrorSuccess) state.SkipWithError("load failed");
+    load += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    hive.reset();
+  }
+  state.counters["load_ms"] = load / static_cast<double>(state.iterations());
+  state.counters["split_ms"] = split / static_cast<double>(state.iterations());
+  state.counters["ratio"] = load / split;
+}
+
+void BM_RatioSetToWriteWithFsync(benchmark::State& state) {
+  const std::string bytes = read_all(system_reg());
+  const fs::path target = g_machine / "plain-copy";
+  RegKey k;
+  if (reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyAllAccess, k))
+    state.SkipWithError("open failed");
+  double set = 0, plain = 0;
+  std::uint32_t i = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    plain += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    fs::remove(target);
+    t0 = std::chrono::steady_clock::now();
+    if (reg_set_value(k, "BenchCounter", RegValue::from_dword(++i))) state.SkipWithError(reg_error_detail().c_str());
+    set += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["set_ms"] = set / static_cast<double>(state.iterations());
+  state.counters["write_fsync_ms"] = plain / static_cast<double>(state.iterations());
+  state.counters["ratio"] = set / plain;
+}
+
+BENCHMARK(BM_RatioLoadToReadAndSplit)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RatioSetToWriteWithFsync)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ReadAndSplitLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSystemReg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneValueFresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneValueForkedProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeSystemReg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneValueWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSameBytesWithFsync)->Unit(benchmark::kMillisecond);
@@ -153,8 +247,15 @@ BENCHMARK(BM_EnumerateSoftware)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime() * 1.0;
+    // The median of repetitions when there are some (other work on the machine makes outliers).
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.function_name))
+        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        medians_.insert(r.run_name.function_name);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void print_ratios() const {
@@ -171,11 +272,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Big buffers stay in the heap: otherwise glibc maps and unmaps them, and whether a run pays
+  // the page faults of a fresh 1.7 MB buffer depends on what ran before.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::string tmpl = (fs::temp_directory_path() / "tnp-registry-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) return 1;
   g_machine = tmpl;
@@ -185,7 +291,15 @@ int main(int argc, char** argv) {
     fs::permissions(g_machine / f, fs::perms::owner_read | fs::perms::owner_write);
   }
   Machine::set_current(g_machine);
-  benchmark::Initialize(&argc, argv);
+  // Five repetitions unless asked otherwise; the ratios use their medians.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5";
+  bool has_reps = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--benchmark_repetitions")) has_reps = true;
+  if (!has_reps) args.push_back(reps.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();

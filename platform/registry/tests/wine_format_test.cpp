@@ -26,12 +26,12 @@ using Flat = std::map<std::string, std::map<std::string, std::pair<std::uint32_t
 
 void flatten(const Key& k, const std::string& path, Flat& out) {
   auto& vals = out[path];
-  for (const auto& v : k.values) {
+  for (const auto& v : k.values()) {
     std::string error;
     EXPECT_TRUE(decode_value(v, error)) << path << " " << v.name << ": " << error;
-    vals[v.name] = {v.type, v.data};
+    vals[std::string(v.name)] = {v.type, v.data};
   }
-  for (const auto& c : k.children) flatten(*c, path + "\\" + c->name, out);
+  for (const Key* c : k.children) flatten(*c, path + "\\" + std::string(c->name), out);
 }
 
 Flat flatten_text(const std::string& text) {
@@ -144,6 +144,9 @@ TEST(WineFormat, ReadsEveryFormWineWrites) {
   std::vector<std::string> names;
   ASSERT_EQ(reg_enum_value_names(k, names), kErrorSuccess);
   EXPECT_EQ(names.size(), std::size(cases));  // the comment is no value
+  RegKeyInfo info;
+  ASSERT_EQ(reg_query_info_key(k, info), kErrorSuccess);
+  EXPECT_EQ(info.last_write_time, 0x1d9f0c0a1b2c3d4u);  // #time=
 
   // The link key leads to HKLM\Software; opening Software\Forms\Link\Forms comes back here.
   RegKey via_link;

@@ -104,12 +104,22 @@ TEST(RegExp, TestFollowsJScriptPatternRules) {
       {"[]a", "a", false},                // [] matches nothing
       {"[^]", "\n", true},                // [^] matches anything
       {".", "\n", false},
+      {".", "\r", false},
   };
   for (const Row& r : rows) {
     Obj re = regexp(r.pattern, false, r.ignore_case);
     EXPECT_EQ(test(re, r.subject), r.match) << r.pattern << " on " << r.subject;
     EXPECT_EQ(re.error, 0) << r.pattern;
   }
+}
+
+TEST(RegExp, LinesOfWindowsTextEndBeforeTheCarriageReturn) {
+  Obj re = regexp(R"(^(\w+)=(.*)$)", true);
+  re.put("Multiline", {B(true)});
+  Obj matches(re.call("Execute", {S("a=1\r\nb=2\r\n")}));
+  ASSERT_TRUE(matches.get("Count") == L(2));
+  EXPECT_TRUE(Obj(matches.get("Item", {L(0)})).get("SubMatches", {L(1)}) == S("1"));
+  EXPECT_TRUE(Obj(matches.get("Item", {L(1)})).get("FirstIndex") == L(5));
 }
 
 TEST(RegExp, ChangingAFlagRecompiles) {

@@ -1,0 +1,3 @@
+WScript.Echo "never runs"
+If True Then
+  x = 1
