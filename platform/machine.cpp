@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -99,11 +101,37 @@ std::vector<RegValue> international_values() {
 
 Machine::Machine(fs::path root) : root_(std::move(root)) {}
 
+namespace {
+// The drives of a machine, kept while its dosdevices/ folder stays unchanged (adding, removing
+// or replacing a link changes the folder's time stamp).
+struct DriveCache {
+  std::mutex mutex;
+  struct Entry {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    std::vector<Drive> drives;
+  };
+  std::map<fs::path, Entry> entries;
+};
+DriveCache g_drives;
+}  // namespace
+
 std::vector<Drive> Machine::drives() const {
   std::vector<Drive> result;
   std::error_code ec;
   const fs::path devices = root_ / "dosdevices";
-  if (fs::is_directory(devices, ec)) {
+  struct stat st;
+  const bool cacheable = ::stat(devices.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (cacheable) {
+    std::lock_guard lock(g_drives.mutex);
+    auto it = g_drives.entries.find(root_);
+    if (it != g_drives.entries.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+      return it->second.drives;
+    }
+  }
+  if (cacheable) {
     for (const auto& entry : fs::directory_iterator(devices, ec)) {
       const std::string name = entry.path().filename().string();
       if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
@@ -116,6 +144,10 @@ std::vector<Drive> Machine::drives() const {
     result.push_back({'C', fs::canonical(root_ / "drive_c", ec)});
   }
   std::sort(result.begin(), result.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+  if (cacheable) {
+    std::lock_guard lock(g_drives.mutex);
+    g_drives.entries[root_] = {st.st_dev, st.st_ino, st.st_mtim, result};
+  }
   return result;
 }
 

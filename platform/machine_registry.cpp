@@ -1,5 +1,4 @@
-// Reads through the registry module. This file includes registry.h alone of the error-code
-// headers, since both name the same Win32 codes.
+// The registry reads of the machine's facts, through the registry module.
 #include "platform/machine_registry.h"
 
 #include "platform/registry/registry.h"

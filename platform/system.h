@@ -36,9 +36,10 @@ struct OsVersion {
 [[nodiscard]] std::optional<OsVersion> windows_version();
 
 // GetUserName: HKCU\Volatile Environment\USERNAME, else the last name of the user's profile
-// folder; "" when the machine names no user.
+// folder.
 [[nodiscard]] std::string user_name();
-// The user's profile folder (ProfileList entry of the user's SID, else the only one there).
+// The user's profile folder: the ProfileList entry of the user's SID, else the only user entry
+// there, else the skeleton's C:\users\User.
 [[nodiscard]] std::string user_profile();
 
 // Case-insensitive environment names, as Windows keeps them.

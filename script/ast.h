@@ -39,6 +39,7 @@ struct Expr {
   Op op = Op::Add;
   int line = 0;
   int column = 0;
+  int depth = 1;  // of the tree below, bounded by the parser
   std::string name;
   Variant value;
   std::vector<std::unique_ptr<Expr>> children;

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace script {
@@ -11,6 +12,7 @@ using namespace ast;
 
 // Deep nesting ends the parse with an error instead of exhausting the stack.
 constexpr int kMaxNesting = 200;
+constexpr int kMaxTreeDepth = 1000;
 
 class Parser {
  public:
@@ -254,6 +256,17 @@ class Parser {
   std::unique_ptr<Stmt> assignment_or_call() {
     const Token& t = cur();
     auto target = postfix(true);
+    if (is(Tok::LParen) && cur().space_before) {
+      // "a (1) = 2" assigns to an element; only the "=" after the parentheses tells.
+      const std::size_t saved = pos_;
+      auto indexed = call_suffix(std::move(target));
+      if (is(Tok::Eq)) {
+        target = std::move(indexed);
+      } else {
+        pos_ = saved;
+        target = std::move(indexed->children[0]);
+      }
+    }
     if (accept(Tok::Eq)) {
       auto s = make_stmt(StmtKind::Assign, t);
       s->exprs.push_back(std::move(target));
@@ -624,11 +637,21 @@ class Parser {
   // ---------------------------------------------------------------------------------------------
   // Expressions, lowest precedence first
 
+  // A chain of operators or members makes a deep tree; compiling and running it recurse along it.
+  static void deepen(Expr& e) {
+    int d = 0;
+    for (const auto& c : e.children)
+      if (c) d = std::max(d, c->depth);
+    e.depth = d + 1;
+    if (e.depth > kMaxTreeDepth) throw SyntaxError(err::kOutOfStackSpace, e.line, e.column);
+  }
+
   ExprPtr binary(Op op, ExprPtr l, ExprPtr r, const Token& at) {
     auto e = make(ExprKind::Binary, at);
     e->op = op;
     e->children.push_back(std::move(l));
     e->children.push_back(std::move(r));
+    deepen(*e);
     return e;
   }
 
@@ -790,36 +813,41 @@ class Parser {
         m->column = e->column;
         m->name = member_name();
         m->children.push_back(std::move(e));
+        deepen(*m);
         e = std::move(m);
         continue;
       }
       if (is(Tok::LParen)) {
         if (statement_head && cur().space_before) break;
         if (e->kind == ExprKind::Literal || e->kind == ExprKind::Paren) break;
-        const Token& t = cur();
-        next();
-        auto c = make(ExprKind::Call, t);
-        c->line = e->line;
-        c->column = e->column;
-        c->children.push_back(std::move(e));
-        if (!is(Tok::RParen)) {
-          for (;;) {
-            skip_continuation_newlines();
-            if (is(Tok::Comma)) c->children.push_back(nullptr);
-            else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
-            else c->children.push_back(expr());
-            if (!accept(Tok::Comma)) break;
-          }
-        }
-        expect(Tok::RParen, 1006);
-        e = std::move(c);
+        e = call_suffix(std::move(e));
         continue;
       }
       break;
     }
     return e;
   }
-  void skip_continuation_newlines() {}
+
+  // "(args)" after a callee; an empty place is an omitted argument.
+  ExprPtr call_suffix(ExprPtr callee) {
+    const Token& t = cur();
+    next();
+    auto c = make(ExprKind::Call, t);
+    c->line = callee->line;
+    c->column = callee->column;
+    c->children.push_back(std::move(callee));
+    if (!is(Tok::RParen)) {
+      for (;;) {
+        if (is(Tok::Comma)) c->children.push_back(nullptr);
+        else if (is(Tok::RParen)) { c->children.push_back(nullptr); break; }
+        else c->children.push_back(expr());
+        if (!accept(Tok::Comma)) break;
+      }
+    }
+    expect(Tok::RParen, 1006);
+    deepen(*c);
+    return c;
+  }
 
   ExprPtr primary() {
     const Token& t = cur();

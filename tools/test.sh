@@ -15,6 +15,8 @@ cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 # Tests never see the user's home or desktop.
 export HOME="$(mktemp -d)"
+export XDG_RUNTIME_DIR="$(mktemp -d)" XDG_CONFIG_HOME="$HOME/.config"
+chmod 700 "$XDG_RUNTIME_DIR"
 unset WINEPREFIX DISPLAY
 export QT_QPA_PLATFORM=offscreen
 cd "$build"

@@ -159,6 +159,7 @@ TEST_F(SimpleLogfileTest, LongLineIsWrittenWhole) {
 TEST_F(SimpleLogfileTest, LinesOfSeveralProcessesNeverInterleave) {
   constexpr int kWriters = 4;
   constexpr int kLines = 200;
+  options.data->SystemCfg[scpLogfileMaxSize] = "100000000";  // no rotation while they write
   std::vector<pid_t> children;
   for (int w = 0; w < kWriters; ++w) {
     const pid_t pid = ::fork();

@@ -157,6 +157,11 @@ std::uint32_t read_u32(const unsigned char* p) {
 }
 
 RegError check_name(std::string_view name, bool key) {
+  // Win32 passes names as C strings: a NUL inside would cut them (and hivex takes C strings).
+  if (name.find('\0') != std::string_view::npos) {
+    set_detail(std::string(key ? "key" : "value") + " name holds a NUL character");
+    return kErrorInvalidParameter;
+  }
   if (key) {
     if (name.empty() || name.find('\\') != std::string_view::npos) {
       set_detail("\"" + std::string(name) + "\" is no valid key name");
@@ -204,27 +209,23 @@ void FileLock::unlock() {
   }
 }
 
-int FileLock::lock(const std::filesystem::path& file, bool create) {
+int FileLock::lock(const std::filesystem::path& file) {
   unlock();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return errno;
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-      }
+  // A lock file beside the file, never replaced: waiters queue on one inode, while the file
+  // itself is replaced by every save.
+  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  const std::filesystem::path lock_file = dir / ("." + file.filename().string() + ".lock");
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const int e = errno;
+      ::close(fd);
+      return e;
     }
-    struct stat a, b;
-    if (::fstat(fd, &a) == 0 && ::stat(file.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-      fd_ = fd;
-      return 0;
-    }
-    // Replaced while we waited: lock the new file.
-    ::close(fd);
   }
-  return EDEADLK;
+  fd_ = fd;
+  return 0;
 }
 
 int replace_file(const std::filesystem::path& file, std::string_view bytes) {
@@ -491,7 +492,7 @@ RegError Hive::apply(const Change& change) {
     return kErrorSharingViolation;
   }
   FileLock lock;
-  if (const int e = lock.lock(file_, machine_hive_)) {
+  if (const int e = lock.lock(file_)) {
     set_detail(file_.string() + ": cannot lock: " + errno_text(e));
     return io_error(e);
   }

@@ -36,16 +36,15 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-// Holds an exclusive lock on a file that writers replace by rename: after locking, the path must
-// still name the locked file, else the lock is taken again on the new one.
+// Holds the exclusive lock of a file that writers replace by rename (".<name>.lock" beside it).
 class FileLock {
  public:
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
-  // `create`: make an empty file when it is missing. Errno on failure.
-  [[nodiscard]] int lock(const std::filesystem::path& file, bool create);
+  // Errno on failure.
+  [[nodiscard]] int lock(const std::filesystem::path& file);
   void unlock();
 
  private:

@@ -507,16 +507,19 @@ Key* Key::find_child(std::string_view n) const {
 
 Key* Key::add_child(std::string_view n, bool* created) { return add_child_named(n, false, created); }
 
-Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
+Key* Key::add_child_named(std::string_view n, bool stable, bool* created, int apart) {
   if (created) *created = false;
   auto make = [&]() {
-    for (unsigned char ch : n)
-      if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
+    if (apart >= 0) wine_order_differs = wine_order_differs || apart;
+    else if (!wine_order_differs)
+      for (unsigned char ch : n)
+        if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
     if (created) *created = true;
     return store->new_key(stable ? n : store->keep(n), this);
   };
   if (extra) extra->wine_sorted_valid = false;
   if (children.empty() || upper_cmp(children.back()->name, n) < 0) {
+    if (children.empty()) children.reserve(4);  // one allocation for most families
     children.push_back(make());
     return children.back();
   }
@@ -589,6 +592,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   hive.store = std::make_unique<KeyStore>();
   hive.root = hive.store->root;
   KeyStore& store = *hive.store;
+  store.values.reserve(text.size() / 48);  // about one value per 48 bytes in Wine's files
   hive.relative_to.clear();
   if (!is_wine_text_hive(text)) {
     error = "line 1: not a Wine registry file (expected \"WINE REGISTRY Version 2\")";
@@ -704,9 +708,18 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           const std::string_view comp = path.substr(start, sep - start);
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
+          } else if (comp.empty()) {
+            shared = false;  // a doubled separator names no key
           } else {
             shared = false;
-            k = is_ascii_plain(comp) ? k->add_child_named(comp, true) : k->add_child(decode_name(comp));
+            // One look at the name: plain ASCII (used as it stands), and whether it sorts apart
+            // by lower and upper case.
+            bool plain = true, apart = false;
+            for (unsigned char ch : comp) {
+              plain = plain && ch < 0x80;
+              apart = apart || (ch >= 0x5B && ch <= 0x60);
+            }
+            k = plain ? k->add_child_named(comp, true, nullptr, apart ? 1 : 0) : k->add_child(decode_name(comp));
           }
           next_prev.emplace_back(comp, k);
           ++idx;
@@ -721,7 +734,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
           if (sep == std::string::npos) sep = full.size();
-          k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep > start) k = k->add_child(std::string_view(full).substr(start, sep - start));
           if (sep == full.size()) break;
           start = sep + 1;
         }
@@ -795,13 +808,28 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       } else {
         std::size_t close = std::string_view::npos;
         bool plain = true;
+        // Usually no escape: the first quote closes the name.
+        bool high = false;
         for (std::size_t i = 1; i < entry.size(); ++i) {
-          if (entry[i] == '\\') {
-            plain = false;
-            ++i;
-          } else if (entry[i] == '"') {
+          const unsigned char c = static_cast<unsigned char>(entry[i]);
+          if (c == '"') {
             close = i;
             break;
+          }
+          if (c == '\\') break;
+          high = high || c >= 0x80;
+        }
+        if (close != std::string_view::npos) {
+          plain = !high || is_valid_utf8(entry.substr(1, close - 1));
+        } else {
+          for (std::size_t i = 1; i < entry.size(); ++i) {
+            if (entry[i] == '\\') {
+              plain = false;
+              ++i;
+            } else if (entry[i] == '"') {
+              close = i;
+              break;
+            }
           }
         }
         if (close == std::string_view::npos) {
@@ -809,7 +837,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           eq = 0;
         } else {
           eq = close + 1;
-          if (plain && is_ascii_plain(entry.substr(1, close - 1))) {
+          if (plain) {
             name = entry.substr(1, close - 1);
           } else {
             units.clear();
@@ -824,28 +852,31 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         keep_line(text.substr(line_start, pos - line_start));
         continue;
       }
-      Value v;
-      v.name = name;
-      v.type = type;
-      v.raw = entry;
-      v.data_offset = static_cast<std::uint32_t>(eq + 1);
-      v.line = first_line;
+      auto fill = [&](Value& v) {
+        v.name = name;
+        v.type = type;
+        v.raw = entry;
+        v.data_offset = static_cast<std::uint32_t>(eq + 1);
+        v.line = first_line;
+        v.decoded = false;
+        v.data.clear();
+      };
       Value* old = nullptr;
       if (current->owns_values) {
-        old = current->find_value(v.name);
+        old = current->find_value(name);
       } else {
-        const std::uint64_t h = name_hash(v.name);
+        const std::uint64_t h = name_hash(name);
         const auto vals = current->values();
         if (name_hashes.size() < 64) {
           for (std::size_t i = 0; i < name_hashes.size() && !old; ++i)
-            if (name_hashes[i] == h && same_name(vals[i].name, v.name)) old = &vals[i];
+            if (name_hashes[i] == h && same_name(vals[i].name, name)) old = &vals[i];
         } else {
           if (!many_used) {
             for (std::size_t i = 0; i < name_hashes.size(); ++i) many_names.emplace(name_hashes[i], static_cast<std::uint32_t>(i));
             many_used = true;
           }
           for (auto [it, end] = many_names.equal_range(h); it != end && !old; ++it)
-            if (same_name(vals[it->second].name, v.name)) old = &vals[it->second];
+            if (same_name(vals[it->second].name, name)) old = &vals[it->second];
         }
         if (!old) {
           if (many_used) many_names.emplace(h, static_cast<std::uint32_t>(name_hashes.size()));
@@ -853,17 +884,17 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         }
       }
       if (old) {
-        *old = std::move(v);
+        fill(*old);
         current->dirty = true;
         current->raw = {};
       } else if (current->owns_values) {
-        current->own.push_back(std::move(v));
+        fill(current->own.emplace_back());
       } else if (current->value_count == 0 || current->first_value + current->value_count == store.values.size()) {
         if (current->value_count == 0) current->first_value = static_cast<std::uint32_t>(store.values.size());
-        store.values.push_back(std::move(v));
+        fill(store.values.emplace_back());
         ++current->value_count;
       } else {
-        current->own_values().push_back(std::move(v));  // a second block of the same key
+        fill(current->own_values().emplace_back());  // a second block of the same key
       }
       continue;
     }
@@ -872,7 +903,6 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
     if (!line.empty()) keep_line(line_nl);
   }
   close_block(text.size());
-  compute_spans(*hive.root);
   hive.prelude = std::string(text.substr(0, prelude_end == std::string_view::npos ? text.size() : prelude_end));
   // The header names the registry root of the file.
   {
@@ -888,7 +918,13 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   return true;
 }
 
-std::string serialize_wine_hive(const TextHive& hive) {
+std::string serialize_wine_hive(TextHive& hive) {
+  // Worked out at the first save, not while loading: most loads never save. Changes made since
+  // are marked dirty, which keeps their subtrees out of the spans.
+  if (!hive.spans_computed) {
+    compute_spans(*hive.root);
+    hive.spans_computed = true;
+  }
   std::string out;
   out.reserve(hive.text.size() + 4096);
   out += hive.prelude;

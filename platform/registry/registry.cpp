@@ -5,7 +5,6 @@
 #include "platform/registry/hive.h"
 #include "platform/text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace platform {
 namespace registry_detail {
@@ -624,8 +622,23 @@ RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) 
 }
 
 RegError reg_enum_key(const RegKey& key, std::uint32_t index, std::string& name) {
+  std::lock_guard lock(g_mutex);
+  set_detail({});
+  State& s = state();
+  Loc loc;
+  std::uint32_t access;
+  if (const RegError e = loc_of(s, key, loc, access)) return e;
+  if (const RegError e = need(access, kKeyEnumerateSubKeys, loc)) return e;
+  Key* node;
+  if (const RegError e = node_of(loc, node)) return e;
+  // A plain key answers by index; only HKEY_USERS and HKLM with its mounts need the list.
+  if (node && !(loc.hive == s.system && loc.path.empty())) {
+    if (index >= node->children.size()) return kErrorNoMoreItems;
+    name = std::string(node->children[index]->name);
+    return kErrorSuccess;
+  }
   std::vector<std::string> names;
-  if (const RegError e = reg_enum_key_names(key, names)) return e;
+  if (const RegError e = subkey_names(s, loc, node, names)) return e;
   if (index >= names.size()) return kErrorNoMoreItems;
   name = std::move(names[index]);
   return kErrorSuccess;
@@ -737,7 +750,7 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
   State& s = state();
 
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table(), true))
+  if (const int e = table_lock.lock(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   if (find_mount(s, name)) return fail(kErrorAlreadyExists, "a hive is already loaded as \"" + std::string(name) + "\"");
@@ -786,7 +799,7 @@ RegError reg_unload_key(const RegKey& parent, std::string_view name) {
   if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
   State& s = state();
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table(), true))
+  if (const int e = table_lock.lock(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   auto it = std::find_if(s.mounts.begin(), s.mounts.end(), [&](const Mount& m) { return iequals(m.name, name); });

@@ -31,6 +31,9 @@ class SettingsTest : public ::testing::Test {
     setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
     setenv("TNP_MACHINE", machine_.root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (machine_.outside() / "config").c_str(), 1);
+    // The bus folder (named mutexes) beside the machine too.
+    fs::create_directories(machine_.outside() / "run");
+    setenv("XDG_RUNTIME_DIR", (machine_.outside() / "run").c_str(), 1);
     tnpResetToolsState();
     platform::reg_reset_cache();
     base_ = machine_.c() / "Program Files" / "Tarnix Pro";
@@ -43,6 +46,7 @@ class SettingsTest : public ::testing::Test {
     unsetenv("TNP_PROGRAM_DIR");
     unsetenv("TNP_MACHINE");
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
     tnpResetToolsState();
     platform::reg_reset_cache();
   }
@@ -75,10 +79,11 @@ class SettingsTest : public ::testing::Test {
     tnpResetToolsState();
   }
 
-  // Copies the server library into bin\ and registers it (once per test).
+  // Copies the server library into bin\ (once) and registers it.
   void register_server() {
     const fs::path library = base_ / "bin" / "libtnpSettings.so";
-    fs::copy_file(TNP_SETTINGS_LIBRARY, library, fs::copy_options::overwrite_existing);
+    // Copied once: rewriting a loaded library in place would break the mapping.
+    if (!fs::exists(library)) fs::copy_file(TNP_SETTINGS_LIBRARY, library);
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     auto reg = reinterpret_cast<platform::com::DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));

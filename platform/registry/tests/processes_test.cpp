@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -53,9 +54,13 @@ TEST(RegistryProcesses, EightWritersLoseNoWrite) {
     pids.push_back(spawn([w] {
       for (int i = 0; i < kWrites; ++i) {
         RegKey k;
-        if (reg_create_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyAllAccess, k) != kErrorSuccess) return false;
         const std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
-        if (reg_set_value(k, name, RegValue::from_dword(static_cast<std::uint32_t>(w * 1000 + i))) != kErrorSuccess) return false;
+        RegError e = reg_create_key(HKEY_CURRENT_USER, "Software\\Stress\\Shared", kKeyAllAccess, k);
+        if (!e) e = reg_set_value(k, name, RegValue::from_dword(static_cast<std::uint32_t>(w * 1000 + i)));
+        if (e) {
+          std::fprintf(stderr, "writer %d, write %d: error %u: %s\n", w, i, e, reg_error_detail().c_str());
+          return false;
+        }
       }
       return true;
     }));
@@ -175,6 +180,38 @@ TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
   // A socket left behind by a server that has ended does not block.
   server.stop();
   EXPECT_EQ(reg_set_value(env, "X", RegValue::from_string("y")), kErrorSuccess);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(RegistryProcesses, AReaderSeesWhatAnotherProcessWrote) {
+  testing::TestMachine m;
+  RegKey k;
+  ASSERT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\Shared", kKeyAllAccess, k), kErrorSuccess);
+  ASSERT_EQ(reg_set_value(k, "v", RegValue::from_dword(1)), kErrorSuccess);
+  RegValue v;
+  ASSERT_EQ(reg_query_value(k, "v", v), kErrorSuccess);  // loaded and cached here
+  const pid_t child = spawn([] {
+    RegKey c;
+    return reg_open_key(HKEY_CURRENT_USER, "Software\\Shared", kKeyAllAccess, c) == kErrorSuccess &&
+           reg_set_value(c, "v", RegValue::from_dword(2)) == kErrorSuccess &&
+           reg_create_key(HKEY_CURRENT_USER, "Software\\Shared\\New", kKeyAllAccess, c) == kErrorSuccess;
+  });
+  ASSERT_EQ(wait_exit(child), 0);
+  ASSERT_EQ(reg_query_value(k, "v", v), kErrorSuccess);
+  EXPECT_EQ(v.as_dword(), 2u);
+  std::string name;
+  EXPECT_EQ(reg_enum_key(k, 0, name), kErrorSuccess);
+  EXPECT_EQ(name, "New");
+  // And a write of ours keeps what the other process wrote.
+  ASSERT_EQ(reg_set_value(k, "w", RegValue::from_dword(3)), kErrorSuccess);
+  reg_reset_cache();
+  RegKey again;
+  ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Software\\Shared\\New", kKeyRead, again), kErrorSuccess);
 }
 
 }  // namespace
