@@ -260,6 +260,21 @@ void BM_PartSortAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PartSortAndSave)->Apply(SizeArgs)->Iterations(3);
 
+// The header reader's own work on bytes already read (no path lookup, no sharing locks).
+void BM_PartParseOnly(benchmark::State& state) {
+  BenchMachine& m = Machine(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TNQPlugin reader;
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m.hostFolder)) {
+      reader.LoadText(ReadHost(entry.path()), false);
+      n += reader.ReadKey("NAME").size() + reader.ReadKey("UIPATH 1").size() + reader.ReadKey("OSVERSION").size();
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PartParseOnly)->Apply(SizeArgs)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();
