@@ -399,7 +399,7 @@ TEST(RuntimeTexts, GermanFileCoversTheTexts) {
   platform::testing::qt_app();
   auto& localizer = platform::ui::Localizer::instance();
   localizer.reset();
-  localizer.set_folder(TNP_SOURCE_DIR "/runtime/lang");
+  localizer.set_folder(TNP_SOURCE_DIR "/runtime/install/lang");
   localizer.init();
   localizer.switch_to("DE");
   EXPECT_EQ(tnpRuntimeStr(rsNoPluginLoaded), " (Kein Plug-in geladen) ");
