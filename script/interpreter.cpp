@@ -224,19 +224,34 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     located_ = false;
     throw ScriptFailure(failure_);
   } catch (const TimeoutError&) {
-    Failure f{err::kTimedOut,
-              "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
-                  " milliseconds and was stopped",
-              "Script host", {}, 0, 0};
+    timed_out_failure(source);
+  } catch (const ScriptFailure&) {
+    throw;
+  } catch (const std::exception& e) {
+    // An added object let a C++ exception through its invoke: the script ends with its text.
+    failure_ = Failure{51, std::string(error_text(51)) + ": " + e.what(), "Script host", {}, 0, 0};
     if (located_ && error_stmt_) {
-      f.line = error_stmt_->line;
-      f.column = error_stmt_->column;
-      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+      failure_.line = error_stmt_->line;
+      failure_.column = error_stmt_->column;
     }
     located_ = false;
-    failure_ = std::move(f);
     throw ScriptFailure(failure_);
   }
+}
+
+void Engine::timed_out_failure(const std::shared_ptr<const std::string>& source) {
+  Failure f{err::kTimedOut,
+            "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
+                " milliseconds and was stopped",
+            "Script host", {}, 0, 0};
+  if (located_ && error_stmt_) {
+    f.line = error_stmt_->line;
+    f.column = error_stmt_->column;
+    f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+  }
+  located_ = false;
+  failure_ = std::move(f);
+  throw ScriptFailure(failure_);
 }
 
 void Engine::run_unit(code::Unit& unit) {

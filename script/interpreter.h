@@ -134,6 +134,7 @@ class Engine {
   template <class F>
   void run_outermost(F&& body, const std::shared_ptr<const std::string>& source);
   void run_unit(code::Unit& unit);
+  [[noreturn]] void timed_out_failure(const std::shared_ptr<const std::string>& source);
 
   Flow exec_block(const code::Block& block, Frame& f);
   Flow exec(const code::Stmt& s, Frame& f);
