@@ -110,8 +110,8 @@ Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispa
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-// An array of Variants costs some 40 bytes an element: 4M elements bound one array to about
-// 160 MB, enough for any plugin and far from exhausting the host.
+// An element of an array of Variants takes 48 bytes: 4M elements bound one array to about
+// 200 MB, enough for any plugin and far from exhausting the host.
 constexpr std::size_t kMaxArrayElements = 4u * 1024 * 1024;
 
 Engine::Engine() {
