@@ -387,7 +387,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
   switch (s.op) {
     case StmtOp::Eval: {
       const Expr& e = *s.exprs[0];
-      if (e.op == ExprOp::Call) eval_call(e, f, false);
+      if (e.op == ExprOp::Call) eval_call(*e.target, e.args, f, false);
       else if (e.op == ExprOp::Member) member_get(e, {}, f, false);
       else (void)eval(e, f);
       return Flow::Normal;
@@ -913,16 +913,7 @@ Variant Engine::eval(const Expr& e, Frame& f) {
     case ExprOp::Intrinsic:
     case ExprOp::ObjectMember: {
       // A procedure named without parentheses is called.
-      Expr call;
-      call.op = ExprOp::Call;
-      call.line = e.line;
-      call.column = e.column;
-      call.target.reset(const_cast<Expr*>(&e));
-      struct Release {
-        Expr& c;
-        ~Release() { (void)c.target.release(); }
-      } release{call};
-      return eval_call(call, f, true);
+      return eval_call(e, {}, f, true);
     }
     case ExprOp::Object: return Variant::from_dispatch(g_.objects[e.slot].object);
     case ExprOp::ErrObject: return Variant::from_dispatch(err_object_);
@@ -942,7 +933,7 @@ Variant Engine::eval(const Expr& e, Frame& f) {
       }
     }
     case ExprOp::Binary: return eval_binary(e, f);
-    case ExprOp::Call: return eval_call(e, f, true);
+    case ExprOp::Call: return eval_call(*e.target, e.args, f, true);
     case ExprOp::Member: return member_get(e, {}, f, true);
     case ExprOp::Paren: return eval(*e.args[0], f);
   }
@@ -1054,13 +1045,11 @@ Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args,
   fail_named(err::kTypeMismatch, site.name.empty() ? std::string_view("") : std::string_view(site.name));
 }
 
-Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
-  const Expr& t = *e.target;
-  const std::span<const ExprPtr> args = e.args;
+Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f, bool want_value) {
   switch (t.op) {
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(t));
-      return eval_call(e, f, want_value);
+      return eval_call(t, args, f, want_value);
     case ExprOp::Proc: return call_script(*g_.procedures[static_cast<std::size_t>(t.slot)], args, f, nullptr);
     case ExprOp::Method: {
       const code::ClassMember& m = f.me->cls()->members[static_cast<std::size_t>(t.slot)];
