@@ -110,8 +110,8 @@ Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispa
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-// An array of Variants costs some 40 bytes an element: 4M elements bound one array to about
-// 160 MB, enough for any plugin and far from exhausting the host.
+// An element of an array of Variants takes 48 bytes: 4M elements bound one array to about
+// 200 MB, enough for any plugin and far from exhausting the host.
 constexpr std::size_t kMaxArrayElements = 4u * 1024 * 1024;
 
 Engine::Engine() {
@@ -224,19 +224,34 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     located_ = false;
     throw ScriptFailure(failure_);
   } catch (const TimeoutError&) {
-    Failure f{err::kTimedOut,
-              "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
-                  " milliseconds and was stopped",
-              "Script host", {}, 0, 0};
+    timed_out_failure(source);
+  } catch (const ScriptFailure&) {
+    throw;
+  } catch (const std::exception& e) {
+    // An added object let a C++ exception through its invoke: the script ends with its text.
+    failure_ = Failure{51, std::string(error_text(51)) + ": " + e.what(), "Script host", {}, 0, 0};
     if (located_ && error_stmt_) {
-      f.line = error_stmt_->line;
-      f.column = error_stmt_->column;
-      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+      failure_.line = error_stmt_->line;
+      failure_.column = error_stmt_->column;
     }
     located_ = false;
-    failure_ = std::move(f);
     throw ScriptFailure(failure_);
   }
+}
+
+void Engine::timed_out_failure(const std::shared_ptr<const std::string>& source) {
+  Failure f{err::kTimedOut,
+            "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
+                " milliseconds and was stopped",
+            "Script host", {}, 0, 0};
+  if (located_ && error_stmt_) {
+    f.line = error_stmt_->line;
+    f.column = error_stmt_->column;
+    f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+  }
+  located_ = false;
+  failure_ = std::move(f);
+  throw ScriptFailure(failure_);
 }
 
 void Engine::run_unit(code::Unit& unit) {
@@ -372,7 +387,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
   switch (s.op) {
     case StmtOp::Eval: {
       const Expr& e = *s.exprs[0];
-      if (e.op == ExprOp::Call) eval_call(e, f, false);
+      if (e.op == ExprOp::Call) eval_call(*e.target, e.args, f, false);
       else if (e.op == ExprOp::Member) member_get(e, {}, f, false);
       else (void)eval(e, f);
       return Flow::Normal;
@@ -898,16 +913,7 @@ Variant Engine::eval(const Expr& e, Frame& f) {
     case ExprOp::Intrinsic:
     case ExprOp::ObjectMember: {
       // A procedure named without parentheses is called.
-      Expr call;
-      call.op = ExprOp::Call;
-      call.line = e.line;
-      call.column = e.column;
-      call.target.reset(const_cast<Expr*>(&e));
-      struct Release {
-        Expr& c;
-        ~Release() { (void)c.target.release(); }
-      } release{call};
-      return eval_call(call, f, true);
+      return eval_call(e, {}, f, true);
     }
     case ExprOp::Object: return Variant::from_dispatch(g_.objects[e.slot].object);
     case ExprOp::ErrObject: return Variant::from_dispatch(err_object_);
@@ -927,7 +933,7 @@ Variant Engine::eval(const Expr& e, Frame& f) {
       }
     }
     case ExprOp::Binary: return eval_binary(e, f);
-    case ExprOp::Call: return eval_call(e, f, true);
+    case ExprOp::Call: return eval_call(*e.target, e.args, f, true);
     case ExprOp::Member: return member_get(e, {}, f, true);
     case ExprOp::Paren: return eval(*e.args[0], f);
   }
@@ -1039,13 +1045,11 @@ Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args,
   fail_named(err::kTypeMismatch, site.name.empty() ? std::string_view("") : std::string_view(site.name));
 }
 
-Variant Engine::eval_call(const Expr& e, Frame& f, bool want_value) {
-  const Expr& t = *e.target;
-  const std::span<const ExprPtr> args = e.args;
+Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f, bool want_value) {
   switch (t.op) {
     case ExprOp::Late:
       resolve_late(const_cast<Expr&>(t));
-      return eval_call(e, f, want_value);
+      return eval_call(t, args, f, want_value);
     case ExprOp::Proc: return call_script(*g_.procedures[static_cast<std::size_t>(t.slot)], args, f, nullptr);
     case ExprOp::Method: {
       const code::ClassMember& m = f.me->cls()->members[static_cast<std::size_t>(t.slot)];

@@ -134,6 +134,7 @@ class Engine {
   template <class F>
   void run_outermost(F&& body, const std::shared_ptr<const std::string>& source);
   void run_unit(code::Unit& unit);
+  [[noreturn]] void timed_out_failure(const std::shared_ptr<const std::string>& source);
 
   Flow exec_block(const code::Block& block, Frame& f);
   Flow exec(const code::Stmt& s, Frame& f);
@@ -148,7 +149,7 @@ class Engine {
   Variant eval(const code::Expr& e, Frame& f);
   const Variant& eval_ref(const code::Expr& e, Frame& f, Variant& tmp);
   Variant eval_binary(const code::Expr& e, Frame& f);
-  Variant eval_call(const code::Expr& e, Frame& f, bool want_value);
+  Variant eval_call(const code::Expr& target, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   Variant eval_intrinsic(const code::Expr& e, Frame& f, std::span<const code::ExprPtr> args);
   Variant eval_new(const code::Expr& e);
   Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site);

@@ -47,6 +47,13 @@ Err.Clear
 Sub Raiser : Err.Raise 5, "Raiser", "raised inside" : End Sub
 Raiser
 WScript.Echo Err.Number, Err.Source, Err.Description
+Sub ExitsAfterError
+  On Error Resume Next
+  x = 1 / 0
+  Exit Sub
+End Sub
+ExitsAfterError
+WScript.Echo "Exit Sub clears Err", Err.Number
 On Error GoTo 0
 Raiser
 WScript.Echo "not reached"
