@@ -21,6 +21,9 @@ class IEngineOptions {
   [[nodiscard]] virtual std::string BackupDir() = 0;
   [[nodiscard]] virtual std::string BasePath() = 0;
   [[nodiscard]] virtual std::string RegistryBasePath() = 0;
+  [[nodiscard]] virtual bool SafeMode() { return false; }
+  [[nodiscard]] virtual bool AllowMessages() { return false; }
+  [[nodiscard]] virtual bool AllowDebugMessages() { return false; }
 
   // A value of cfg\system.cfg; empty when missing.
   [[nodiscard]] virtual std::string SystemCfgValue(SystemCfgPropertyEnum Key) = 0;

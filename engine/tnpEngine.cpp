@@ -1,6 +1,8 @@
 // The engine's in-process server library: the class factories of its type library and the
 // four exports.
 #include "common/tnpLocalizer.h"
+#include "engine/LocalUserProfiles.h"
+#include "engine/Plugin.h"
 #include "engine/SimpleLogfile.h"
 #include "platform/com/server.h"
 #include "typelib/tnpEngine_server.h"
@@ -20,6 +22,8 @@ std::vector<ServerClass> EngineClasses() {
   };
   const Maker makers[] = {
       {tnpEngine::CLSID_SimpleLogfile, &platform::com::create_object<TSimpleLogfile>},
+      {tnpEngine::CLSID_Plugin, &platform::com::create_object<TPlugin>},
+      {tnpEngine::CLSID_LocalUserProfiles, &platform::com::create_object<TLocalUserProfiles>},
   };
   std::vector<ServerClass> classes;
   for (const platform::com::ClassInfo& info : tnpEngine::type_library().classes) {

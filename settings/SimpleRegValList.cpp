@@ -40,7 +40,15 @@ void TSimpleRegValList::Reload() {
 
 void TSimpleRegValList::Save() {
   const std::size_t count = items_.size();
-  for (std::size_t n = 0; n < count; ++n) key_.WriteString(std::to_string(n + 1), items_[n]);
+  // A value that already holds its item is left alone: every registry write is a synced file
+  // replacement, and most changes touch one item.
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::string name = std::to_string(n + 1);
+    const auto current = key_.ReadRaw(name);
+    if (!current || current->type != platform::kRegSz || current->as_string() != items_[n] ||
+        items_[n].find('\0') != std::string::npos)
+      key_.WriteString(name, items_[n]);
+  }
   // Every change moves the count by at most one, so only the value just past the end can be left.
   const std::string past_end = std::to_string(count + 1);
   if (key_.ValueExists(past_end)) key_.DeleteValue(past_end);

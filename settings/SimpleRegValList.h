@@ -27,7 +27,7 @@ class TSimpleRegValList {
   // An index outside 1..N throws std::out_of_range "List index out of bounds (n)".
   void Update(int index, const std::string& first, const std::string& second);
   void Delete(int index);
-  // Part 1 or 2 of item index; "" when there is no such item or part.
+  // The first (1) or second (2) part of item index; "" when there is no such item or part.
   [[nodiscard]] std::string GetPart(int index, int part) const;
   // Exchanges the item with its upper (up) or lower neighbour; false when there is none. The
   // list is saved in either case.

@@ -51,16 +51,30 @@ struct OptionsData {
                                                            {scpLogfileArchiveFilename, "tnp-archive.log"},
                                                            {scpLogfileMaxSize, "100000"}};
   int Created = 0;  // options sources made so far
+  bool SafeMode = false;
+  bool AllowMessages = false;
+  bool AllowDebugMessages = false;
+  int SafeModeAsked = 0;
+  int LogfileLevelAsked = 0;
 };
 
 class FakeOptions : public IEngineOptions {
  public:
   explicit FakeOptions(std::shared_ptr<OptionsData> data) : data_(std::move(data)) {}
-  int LogfileLevel() override { return data_->LogfileLevel; }
+  int LogfileLevel() override {
+    ++data_->LogfileLevelAsked;
+    return data_->LogfileLevel;
+  }
   std::string LogfileDir() override { return data_->LogfileDir; }
   std::string BackupDir() override { return data_->BackupDir; }
   std::string BasePath() override { return data_->BasePath; }
   std::string RegistryBasePath() override { return data_->RegistryBasePath; }
+  bool SafeMode() override {
+    ++data_->SafeModeAsked;
+    return data_->SafeMode;
+  }
+  bool AllowMessages() override { return data_->AllowMessages; }
+  bool AllowDebugMessages() override { return data_->AllowDebugMessages; }
   std::string SystemCfgValue(SystemCfgPropertyEnum key) override {
     const auto it = data_->SystemCfg.find(key);
     return it == data_->SystemCfg.end() ? std::string() : it->second;

@@ -1,0 +1,485 @@
+#include "engine/Plugin.h"
+
+#include "common/tnpTools.h"
+#include "engine/HiveDialogs.h"
+#include "engine/TarnixException.h"
+#include "engine/tnpEngine_Strings.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/ui/localizer.h"
+#include "platform/ui/message_box.h"
+#include "typelib/tnpSettings.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr const char* kTwoCrLf = "\r\n\r\n";
+
+// The plugin object's entries of the engine's string table.
+const std::map<int, std::string>& PluginTexts() {
+  static const std::map<int, std::string> kTexts = {
+      {65392,
+       "Please exit all other applications and Tarnix Pro also, then start Tarnix Pro again. Tarnix "
+       "Pro will automatically try to unload the registry file on its next startup. "},
+      {65393, "The error was: %1"},
+      {65394, "Tarnix Pro found a user registry file still loaded to HKEY_LOCAL_MACHINE."},
+      {65395, "This file has been automatically unloaded."},
+      {65396, "Tarnix Pro found a computer registry file still loaded to HKEY_LOCAL_MACHINE."},
+      {65397, "This file has been automatically unloaded."},
+      {65398, "The user registry file <%1> has been loaded by Tarnix Pro successfully."},
+      {65399,
+       "Any change a plugin will now perform to HKEY_CURRENT_USER will be applied to this loaded "
+       "registry file and not to your user registry file."},
+      {65400, ""},
+      {65401, "The computer registry files <%1> and <%2> have been loaded by Tarnix Pro successfully."},
+      {65402,
+       "Any change a plugin will now perform to HKEY_LOCAL_MACHINE (with some exceptions) will be "
+       "applied to these loaded registry files and not to the registry of your computer."},
+      {65403, ""},
+      {65408, "Sourcecode: %3"},
+      {65409, "Error Code %4:"},
+      {65410, "Error Desc: %5"},
+      {65411, "The plugin has been shut down and disabled."},
+      {65412,
+       "You are about to activate Record Mode. If this mode is activated, Tarnix Pro will record "
+       "nearly all changes from a plugin or wizard to a REG file. This file can then be transported "
+       "to a different machine and added to the registry."},
+      {65413, "Please see the Tarnix Pro documentation for known limitations and more information."},
+      {65414, "Are you sure you want to start recording now?"},
+      {65415,
+       "Warning! This plugin changes important system setting that, used incorrectly, can have "
+       "negative effects on your computer. It is highly recommended that only advanced users use "
+       "this plugin."},
+      {65416,
+       "Do you want to activate the plugin? Press \"No\" to disable the plugin so it will not change "
+       "anything on your system. You can still view it safely in this case."},
+      {65417,
+       "Unable to initialize MS Script Control [PluginUnit.Create()] - unable to continue. Error "
+       "was: %1"},
+      {65419,
+       "Tarnix Pro was unable to load the registry file \"%1\". Please make sure that you have all "
+       "access rights (read/write) for this file and that it is not in use by Windows itself."},
+      {65420,
+       "For example, if you try to load a file that belongs to a user, this user must not be logged "
+       "on or using this computer using Terminal Services."},
+      {65421, "The error message was: %2"},
+      {65422, "Tarnix Pro was unable to remove a loaded registry file from HKEY_LOCAL_MACHINE."},
+      {65423,
+       "This does not mean that there is something wrong with your registry, it is properly that a "
+       "different program has locked this key inside the registry and so it can not be unloaded by "
+       "Tarnix Pro."},
+      {65437, "The plugin has been shut down due to an error - unable to execute \"%s\""},
+      {65438, "A failure has occurred in the plugin \"%6\"."},
+      {65439, "Line %1, Column %2:"},
+  };
+  return kTexts;
+}
+
+std::string Text(int Entry) {
+  const auto& texts = PluginTexts();
+  const auto it = texts.find(Entry);
+  if (it == texts.end()) return tnpEngineText(Entry);
+  return platform::ui::Localizer::instance().text(kEngineModule, Entry, it->second);
+}
+
+// IGlobalOptions of the settings library.
+class TGlobalPluginOptions final : public IPluginOptions {
+ public:
+  TGlobalPluginOptions() : options_(tnpSettings::CoGlobalOptions::Create()) {}
+  std::string PluginDir() override { return options_->PluginDir(); }
+  bool AllowWarningMessages() override { return options_->AllowWarningMessages(); }
+  bool RecordModeConfirm() override { return options_->RecordModeConfirm(); }
+  bool RegLoadUserWarning() override { return options_->RegLoadUserWarning(); }
+  bool RegLoadMachineWarning() override { return options_->RegLoadMachineWarning(); }
+  std::string EditPluginCommand() override { return options_->EditPluginCommand(); }
+
+ private:
+  platform::com::ComPtr<tnpSettings::IGlobalOptions> options_;
+};
+
+std::mutex g_lock;
+TPluginOptionsFactory g_optionsFactory;
+TPluginHiveDialogs g_dialogs;
+std::atomic<long> g_timeout{40000};
+
+std::unique_ptr<IPluginOptions> CreatePluginOptions() {
+  TPluginOptionsFactory factory;
+  {
+    std::lock_guard lock(g_lock);
+    factory = g_optionsFactory;
+  }
+  if (factory)
+    if (auto options = factory()) return options;
+  return std::make_unique<TGlobalPluginOptions>();
+}
+
+std::optional<std::string> ChooseUserHive() {
+  std::function<std::optional<std::string>()> choose;
+  {
+    std::lock_guard lock(g_lock);
+    choose = g_dialogs.ChooseUserHive;
+  }
+  return choose ? choose() : tnpRunUserHiveDialog();
+}
+
+std::optional<std::pair<std::string, std::string>> ChooseMachineHives() {
+  std::function<std::optional<std::pair<std::string, std::string>>()> choose;
+  {
+    std::lock_guard lock(g_lock);
+    choose = g_dialogs.ChooseMachineHives;
+  }
+  return choose ? choose() : tnpRunMachineHiveDialog();
+}
+
+// The apply event's parameters reach its statement only as 32-bit integers, so no text of a
+// caller can become script code.
+std::string ParamText(const platform::com::Variant& Para) {
+  return std::to_string(platform::com::to_i4(Para.deref()));
+}
+
+// Keeps the running event's object alive and counts the nesting.
+class TEventScope {
+ public:
+  TEventScope(TPlugin& Plugin, int& Depth) : plugin_(Plugin), depth_(Depth) {
+    plugin_.add_ref();
+    ++depth_;
+  }
+  ~TEventScope() {
+    --depth_;
+    plugin_.release();
+  }
+  TEventScope(const TEventScope&) = delete;
+  TEventScope& operator=(const TEventScope&) = delete;
+
+ private:
+  TPlugin& plugin_;
+  int& depth_;
+};
+
+bool IsBlankOrControl(unsigned char c) { return c <= ' '; }
+
+}  // namespace
+
+void SetPluginOptionsFactory(TPluginOptionsFactory Factory) {
+  std::lock_guard lock(g_lock);
+  g_optionsFactory = std::move(Factory);
+}
+
+void SetPluginHiveDialogs(TPluginHiveDialogs Dialogs) {
+  std::lock_guard lock(g_lock);
+  g_dialogs = std::move(Dialogs);
+}
+
+void SetPluginScriptTimeout(long Milliseconds) { g_timeout = Milliseconds; }
+
+TPlugin::TPlugin() {
+  values_ = std::make_unique<TCommonPluginValues>();
+  globalOptions_ = CreatePluginOptions();
+  try {
+    scriptControl_ = std::make_unique<script::ScriptControl>();
+    scriptControl_->set_allow_ui(false);
+    scriptControl_->set_use_safe_subset(true);
+    scriptControl_->set_language("VBScript");
+  } catch (const std::exception& e) {
+    throw ETarnixException(tnpEngineInsertParams(Text(65417), {e.what()}));
+  }
+  ResetSteps();
+  isReset_ = true;
+}
+
+TPlugin::~TPlugin() {
+  // A user hive goes with the object that loaded it; computer hives stay until the user unloads
+  // them.
+  if (scriptObject_) {
+    try {
+      (void)RegLoadUserStop();
+    } catch (...) {
+    }
+  }
+  scriptControl_.reset();
+  scriptObject_.reset();
+}
+
+void TPlugin::RefuseWhileEventRuns(std::string_view What) const {
+  if (eventDepth_ > 0)
+    throw ETarnixException::CreateForPluginFmt(
+        "The plugin is running an event - unable to execute \"%s\" now", {std::string(What)},
+        values_->FileName);
+}
+
+void TPlugin::ResetSteps() {
+  if (isReset_) return;
+  loader_.ResetDefaults();
+  Values().Reset();
+  lastErrorMessage_.clear();
+  isReset_ = true;
+  scriptControl_->set_language("VBScript");
+  scriptControl_->reset();
+  scriptObject_ = CreatePluginScriptObject(Values());
+  scriptControl_->set_timeout(g_timeout.load());
+  scriptControl_->add_object("nqset", scriptObject_->Dispatch(), true);
+}
+
+void TPlugin::Reset() {
+  RefuseWhileEventRuns("Reset");
+  ResetSteps();
+}
+
+void TPlugin::Load(const std::string& Path) {
+  RefuseWhileEventRuns("Load");
+  ResetSteps();
+  isReset_ = false;
+  loader_.LoadOnlyTypeInfo = loadOnlyTypeInfo_;
+
+  std::string resolved = Path;
+  if (!platform::file_exists(Path) && Path.find('\\') == std::string::npos)
+    resolved = globalOptions_->PluginDir() + Path;
+
+  loader_.LoadPluginFile(resolved);
+  Values().Count = loader_.Count;
+  Values().FileName = resolved;
+  if (loadOnlyTypeInfo_) return;
+
+  try {
+    if (loader_.Type == 8 || loader_.Type == 9) Values().ClearListElements();
+    scriptControl_->clear_error();
+    scriptControl_->set_language(loader_.Language);
+    scriptControl_->add_code(loader_.GetCode());
+  } catch (const std::exception& e) {
+    Values().SetDisabled();
+    Values().SetError();
+    lastErrorMessage_ = e.what();
+    throw ETarnixException::CreateForPlugin(BuildScriptErrorText(), Values().FileName);
+  }
+}
+
+bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant& Para1,
+                   const platform::com::Variant& Para2) {
+  RefuseWhileEventRuns("Exec");
+  TEventScope scope(*this, eventDepth_);
+  TCommonPluginValues& values = Values();
+  values.PluginMessage.clear();
+
+  std::string statement;
+  switch (What) {
+    case tnpEngine::pexecInit:
+      statement = tnpEngineInsertParams("Call %1", {"Plugin_Initialize"});
+      break;
+    case tnpEngine::pexecUnload:
+      statement = tnpEngineInsertParams("Call %1", {"Plugin_Terminate"});
+      break;
+    case tnpEngine::pexecApply:
+      statement = tnpEngineInsertParams(
+          "Call %1", {tnpEngineInsertParams("Plugin_Apply(%1,%2)", {ParamText(Para1), ParamText(Para2)})});
+      values.Logfile->AddPluginApplied(values.FileName, loader_.GetUIPath(1) + "\\" + loader_.Name);
+      break;
+    default:
+      break;
+  }
+
+  if (values.Error)
+    throw ETarnixException::CreateForPluginFmt(Text(65437), {statement}, values.FileName);
+
+  try {
+    scriptControl_->clear_error();
+    if (What == tnpEngine::pexecCheck) throw ETarnixException("Plugin_Checkdata() event no longer supported!");
+    if (What == tnpEngine::pexecInit && !values.OSVersion.OSVersionCompatibleWithRunningOS(loader_.OSVersion))
+      values.SetDisabled();
+    if (What == tnpEngine::pexecApply && !values.Disabled) values.ApplyAllowed = true;
+    if (!values.Disabled) scriptControl_->execute_statement(statement);
+    if (What == tnpEngine::pexecApply) values.ApplyAllowed = false;
+    if (What == tnpEngine::pexecInit) {
+      const std::string warning = get_WarningMessage();
+      if (!warning.empty() && !values.Disabled && globalOptions_->AllowWarningMessages()) {
+        platform::ui::BoxRequest box;
+        box.owner = platform::ui::active_window();
+        box.caption = "Tarnix Pro";
+        box.text = warning;
+        box.icon = platform::ui::BoxIcon::Warning;
+        box.buttons = platform::ui::BoxButtons::YesNo;
+        if (platform::ui::message_box(box) != platform::ui::BoxAnswer::Yes) values.SetDisabled();
+      }
+    }
+  } catch (const std::exception& e) {
+    values.ApplyAllowed = false;
+    values.SetDisabled();
+    values.SetError();
+    lastErrorMessage_ = e.what();
+    if (What == tnpEngine::pexecApply) values.Logfile->AddPluginError(values.FileName, lastErrorMessage_);
+    throw ETarnixException::CreateForPlugin(BuildScriptErrorText(), values.FileName);
+  }
+  return What == tnpEngine::pexecInit || What == tnpEngine::pexecUnload || What == tnpEngine::pexecApply;
+}
+
+std::string TPlugin::BuildScriptErrorText() {
+  const script::ScriptErrorInfo& error = scriptControl_->error();
+  const std::string templ = Text(65438) + kTwoCrLf + Text(65439) + kCrLf + Text(65408) + kTwoCrLf +
+                            Text(65409) + kCrLf + Text(65410) + kTwoCrLf + Text(65411);
+  std::string source = error.text;
+  if (source.empty() && error.line >= 1) {
+    // A line that does not exist reads empty.
+    try {
+      source = loader_.GetBodyLine(error.line);
+    } catch (const std::exception&) {
+      source.clear();
+    }
+  }
+  std::string description = error.description;
+  if (description.empty()) description = lastErrorMessage_;
+  const std::string name = loader_.Name.empty() ? "(empty)" : loader_.Name;
+  std::string text = tnpEngineInsertParams(
+      templ, {std::to_string(error.line + loader_.GetBodyStart()), std::to_string(error.column), source,
+              std::to_string(error.number), description, name});
+  // After any failure the control holds no code and no script object until the next reset.
+  scriptControl_->reset();
+  return text;
+}
+
+std::string TPlugin::get_FileName() { return Values().FileName; }
+
+tnpEngine::PluginTypeEnum TPlugin::get_PluginType() { return static_cast<tnpEngine::PluginTypeEnum>(loader_.Type); }
+
+void TPlugin::SetUIElement(std::int32_t ElementIndex, const platform::com::Variant& Value) {
+  Values().SetUIElement(ElementIndex, Value);
+}
+platform::com::Variant TPlugin::GetUIElement(std::int32_t ElementIndex) { return Values().GetUIElement(ElementIndex); }
+void TPlugin::SetUIElementEx(std::int32_t ElementIndex, const platform::com::Variant& Value) {
+  Values().SetUIElementEx(ElementIndex, Value);
+}
+platform::com::Variant TPlugin::GetUIElementEx(std::int32_t ElementIndex) {
+  return Values().GetUIElementEx(ElementIndex);
+}
+bool TPlugin::get_UIElementsDirty() { return Values().UIElementsDirty; }
+void TPlugin::UIElementsDirtyClear() { Values().ClearDirty(); }
+
+bool TPlugin::get_Disabled() { return Values().Disabled; }
+bool TPlugin::get_Error() { return Values().Error; }
+std::string TPlugin::get_PluginMessage() { return Values().PluginMessage; }
+bool TPlugin::get_RegLoadUser() { return Values().RegLoadUser; }
+bool TPlugin::get_RegLoadMachine() { return Values().RegLoadMachine; }
+bool TPlugin::get_RestartRequired() { return Values().RestartRequired; }
+bool TPlugin::get_LogoffRequired() { return Values().LogoffRequired; }
+bool TPlugin::get_RegUserChanged() { return Values().RegUserChanged; }
+bool TPlugin::get_RegMachineChanged() { return Values().RegMachineChanged; }
+
+std::string TPlugin::get_PluginCode() {
+  const std::string& code = loader_.GetCode();
+  std::size_t begin = 0, end = code.size();
+  while (begin < end && IsBlankOrControl(static_cast<unsigned char>(code[begin]))) ++begin;
+  while (end > begin && IsBlankOrControl(static_cast<unsigned char>(code[end - 1]))) --end;
+  return code.substr(begin, end - begin);
+}
+
+std::string TPlugin::get_WarningMessage() {
+  if (loader_.Warning.empty()) return {};
+  const std::string warning = loader_.Warning == "1" ? Text(65415) : loader_.Warning;
+  return warning + kTwoCrLf + Text(65416);
+}
+
+bool TPlugin::get_RecordMode() { return Values().RecordFile.Recording(); }
+
+void TPlugin::put_RecordMode(bool) {
+  TRecordREGFile& record = Values().RecordFile;
+  if (record.Recording()) {
+    record.SetRecording(false);
+    return;
+  }
+  const std::string question = Text(65412) + kTwoCrLf + Text(65413) + kTwoCrLf + Text(65414);
+  if (!globalOptions_->RecordModeConfirm() || NQ_AskYesNo(question)) record.SetRecording(true);
+}
+
+std::string TPlugin::get_RecordModeBuffer() { return Values().RecordFile.RecordModeText(); }
+
+void TPlugin::LaunchEditor() {
+  // One argument, quoted by the Windows rules, so a file name cannot split into several.
+  tnShellExecuteEx(globalOptions_->EditPluginCommand(), platform::join_command_line({Values().FileName}));
+}
+
+namespace {
+
+std::string UnloadFailureText(const std::string& Message) {
+  return Text(65422) + kTwoCrLf + Text(65423) + kTwoCrLf + Text(65392) + kTwoCrLf +
+         tnpEngineInsertParams(Text(65393), {Message});
+}
+
+std::string LoadFailureText(const std::string& Files, const std::string& Message) {
+  return tnpEngineInsertParams(Text(65419) + kTwoCrLf + Text(65420) + kTwoCrLf + Text(65421), {Files, Message});
+}
+
+}  // namespace
+
+bool TPlugin::RegLoadUserStop() {
+  try {
+    return scriptObject_ && scriptObject_->UnloadUserHive();
+  } catch (const std::exception& e) {
+    tnMBoxError(UnloadFailureText(e.what()));
+    return false;
+  }
+}
+
+bool TPlugin::RegLoadMachineStop() {
+  try {
+    return scriptObject_ && scriptObject_->UnloadMachineHives();
+  } catch (const std::exception& e) {
+    tnMBoxError(UnloadFailureText(e.what()));
+    return false;
+  }
+}
+
+bool TPlugin::RegLoadUserCheckOrphan() {
+  const bool unloaded = RegLoadUserStop();
+  if (unloaded) tnMBoxInfo(Text(65394) + kTwoCrLf + Text(65395));
+  return unloaded;
+}
+
+bool TPlugin::RegLoadMachineCheckOrphan() {
+  const bool unloaded = RegLoadMachineStop();
+  if (unloaded) tnMBoxInfo(Text(65396) + kTwoCrLf + Text(65397));
+  return unloaded;
+}
+
+bool TPlugin::RegLoadUserStart() {
+  bool result = false;
+  (void)RegLoadUserStop();
+  const std::optional<std::string> file = ChooseUserHive();
+  if (!file) return false;
+  try {
+    if (!scriptObject_) throw ETarnixException("No script object");
+    scriptObject_->LoadUserHive(*file);
+    result = true;
+    if (globalOptions_->RegLoadUserWarning())
+      tnMBoxInfo(tnpEngineInsertParams(Text(65398) + kTwoCrLf + Text(65399) + kTwoCrLf + Text(65400), {*file}));
+  } catch (const std::exception& e) {
+    if (!result) tnMBoxError(LoadFailureText(*file, e.what()));
+  }
+  return result;
+}
+
+bool TPlugin::RegLoadMachineStart() {
+  bool result = false;
+  (void)RegLoadMachineStop();
+  const auto files = ChooseMachineHives();
+  if (!files) return false;
+  try {
+    if (!scriptObject_) throw ETarnixException("No script object");
+    scriptObject_->LoadMachineHives(files->first, files->second);
+    result = true;
+    if (globalOptions_->RegLoadMachineWarning())
+      tnMBoxInfo(tnpEngineInsertParams(Text(65401) + kTwoCrLf + Text(65402) + kTwoCrLf + Text(65403),
+                                       {files->first, files->second}));
+  } catch (const std::exception& e) {
+    if (!result) {
+      tnMBoxError(LoadFailureText(files->first + " & " + files->second, e.what()));
+      try {
+        (void)scriptObject_->UnloadMachineHives();
+      } catch (const std::exception& unloadError) {
+        tnMBoxError(UnloadFailureText(unloadError.what()));
+      }
+    }
+  }
+  return result;
+}
