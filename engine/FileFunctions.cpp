@@ -42,14 +42,27 @@ std::optional<CanonicalPath> Canonical(std::string_view Path) {
   if (!full) return std::nullopt;
   CanonicalPath out;
   out.windows = platform::fold_case(*full);
-  while (!out.windows.empty() && out.windows.back() == '\\') out.windows.pop_back();
-  if (const auto resolved = platform::resolve(*full)) {
-    std::error_code ec;
-    out.host = std::filesystem::weakly_canonical(resolved->host, ec);
-    if (ec) out.host.clear();
-    out.windows = platform::fold_case(resolved->long_name.empty() ? *full : resolved->long_name);
-    while (!out.windows.empty() && out.windows.back() == '\\') out.windows.pop_back();
+  // The deepest folder that resolves gives the host path (links followed); the names below it
+  // do not exist yet, or cross a file, and are appended as written.
+  std::string prefix = *full;
+  std::vector<std::string> rest;
+  while (true) {
+    if (const auto resolved = platform::resolve(prefix)) {
+      std::error_code ec;
+      std::filesystem::path host = std::filesystem::weakly_canonical(resolved->host, ec);
+      if (!ec) {
+        for (auto it = rest.rbegin(); it != rest.rend(); ++it) host /= *it;
+        out.host = host;
+      }
+      if (rest.empty() && !resolved->long_name.empty()) out.windows = platform::fold_case(resolved->long_name);
+      break;
+    }
+    const std::size_t cut = prefix.find_last_of('\\');
+    if (cut == std::string::npos || cut < 3) break;
+    rest.push_back(prefix.substr(cut + 1));
+    prefix.resize(cut);
   }
+  while (!out.windows.empty() && out.windows.back() == '\\') out.windows.pop_back();
   return out;
 }
 

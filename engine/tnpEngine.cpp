@@ -4,6 +4,11 @@
 #include "engine/LocalUserProfiles.h"
 #include "engine/Plugin.h"
 #include "engine/SimpleLogfile.h"
+#include "engine/PluginInstall.h"
+#include "engine/PluginSearch.h"
+#include "engine/PluginsCacheEx.h"
+#include "engine/Wizard.h"
+#include "engine/WizardsCache.h"
 #include "platform/com/server.h"
 #include "typelib/tnpEngine_server.h"
 
@@ -24,6 +29,14 @@ std::vector<ServerClass> EngineClasses() {
       {tnpEngine::CLSID_SimpleLogfile, &platform::com::create_object<TSimpleLogfile>},
       {tnpEngine::CLSID_Plugin, &platform::com::create_object<TPlugin>},
       {tnpEngine::CLSID_LocalUserProfiles, &platform::com::create_object<TLocalUserProfiles>},
+      {tnpEngine::CLSID_Plugins, &platform::com::create_object<TPlugins>},
+      {tnpEngine::CLSID_Wizards, &platform::com::create_object<TWizards>},
+      {tnpEngine::CLSID_PluginInstall, &platform::com::create_object<TPluginInstall>},
+      {tnpEngine::CLSID_Wizard, &platform::com::create_object<TWizard>},
+      {tnpEngine::CLSID_PluginsCache, &platform::com::create_object<TPluginsCache>},
+      {tnpEngine::CLSID_WizardsCache, &platform::com::create_object<TWizardsCache>},
+      {tnpEngine::CLSID_PluginsCacheEx, &platform::com::create_object<TPluginsCacheEx>},
+      {tnpEngine::CLSID_PluginSearch, &platform::com::create_object<TPluginSearch>},
   };
   std::vector<ServerClass> classes;
   for (const platform::com::ClassInfo& info : tnpEngine::type_library().classes) {

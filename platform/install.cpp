@@ -1,5 +1,11 @@
 #include "platform/install.h"
 
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +14,7 @@
 
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -17,7 +24,11 @@ bool is_test_program(const std::string& name) {
   for (const char* suffix : {"_test", "_tests", "_bench", "_benchmark", "_fuzz"}) {
     if (name.ends_with(suffix)) return true;
   }
-  return false;
+  // Build tools and the libraries that only tests load.
+  for (const char* tool : {"vbsrun", "tnp_tlbgen"}) {
+    if (name == tool) return true;
+  }
+  return name.find("Test") != std::string::npos;
 }
 
 bool is_program_or_library(const fs::directory_entry& e) {
@@ -115,6 +126,42 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
   return report;
 }
 
-std::vector<std::string> register_com_servers(const Machine&, const std::string&) { return {}; }
+std::vector<std::string> register_com_servers(const Machine& machine, const std::string& bin_folder) {
+  // The COM files are the ones cfg\system.cfg names under SysFile_COM_*, as the registration
+  // tool reads them. A server registers the path it was loaded from, so the installed copy is
+  // the one loaded.
+  std::vector<std::string> names;
+  const std::string cfg_folder = folder_part(bin_folder) + "\\cfg\\system.cfg";
+  std::ifstream cfg(host_of(machine, cfg_folder));
+  for (std::string line; std::getline(cfg, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || !iequals(line.substr(0, std::min(eq, std::size_t{12})), "SysFile_COM_")) continue;
+    std::string name = line.substr(eq + 1);
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  std::vector<std::string> registered;
+  const fs::path host_bin = host_of(machine, bin_folder);
+  std::error_code ec;
+  for (const std::string& name : names) {
+    const fs::path library = host_bin / name;
+    // A server that this build does not make yet is left for a later install.
+    if (!fs::is_regular_file(library, ec)) continue;
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error("cannot load " + library.string() + ": " + ::dlerror());
+    using RegisterFn = std::int32_t (*)();
+    auto fn = reinterpret_cast<RegisterFn>(::dlsym(handle, "DllRegisterServer"));
+    const std::string windows_name = bin_folder + "\\" + name;
+    if (!fn) throw std::runtime_error(windows_name + " has no DllRegisterServer");
+    const std::int32_t hr = fn();
+    if (hr < 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+      throw std::runtime_error("registering " + windows_name + " failed (0x" + code + ")");
+    }
+    registered.push_back(windows_name);
+  }
+  return registered;
+}
 
 }  // namespace platform

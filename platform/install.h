@@ -24,15 +24,17 @@ struct InstallReport {
 };
 
 // Creates the machine when it is missing, then copies. Test programs and benchmarks of the build
-// (names ending in _test, _tests, _bench, _benchmark or _fuzz) are left out. Existing files are
+// (names ending in _test, _tests, _bench, _benchmark or _fuzz, names with "Test", and the build
+// tools vbsrun and tnp_tlbgen) are left out. Existing files are
 // replaced; files of the installation that the build no longer has stay. Throws
 // std::runtime_error naming the file that failed.
 [[nodiscard]] InstallReport install_suite(const Machine& machine, const std::filesystem::path& build_bin,
                                           const std::filesystem::path& repo_root);
 
-// The step that registers the suite's COM servers in the machine by calling their
-// DllRegisterServer. No server of the suite exists yet, so it registers nothing; the COM layer
-// fills it in.
+// Registers the suite's COM servers in the machine: loads each COM file that the installation's
+// cfg\system.cfg names (SysFile_COM_*) from its bin folder and calls its DllRegisterServer. The machine must be the
+// process's current machine (Machine::set_current), since the servers write its registry.
+// Throws std::runtime_error naming the library whose registration failed.
 [[nodiscard]] std::vector<std::string> register_com_servers(const Machine& machine, const std::string& bin_folder);
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
+#include <pwd.h>
 #include <system_error>
 
 #include "platform/error.h"
@@ -189,6 +191,50 @@ std::optional<HostPath> resolve(std::string_view windows_path, bool follow_last_
   return resolve(Machine::current(), windows_path, follow_last_link);
 }
 
+fs::path user_secrets_folder() {
+  fs::path home;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    home = xdg;
+  } else if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+    home = fs::path(h) / ".config";
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+    home = fs::path(pw->pw_dir) / ".config";
+  } else {
+    home = "/nonexistent/.config";
+  }
+  return home / "tarnix-pro";
+}
+
+namespace {
+
+// Drive roots and the names found below them are canonical already, so comparing with the
+// canonical secrets folder (kept per configuration folder) needs no further system call.
+bool inside_secrets(const fs::path& host) {
+  static std::mutex mutex;
+  static fs::path for_folder, canonical;
+  const fs::path folder = user_secrets_folder();
+  fs::path secrets;
+  {
+    std::lock_guard lock(mutex);
+    if (folder != for_folder) {
+      std::error_code ec;
+      canonical = fs::weakly_canonical(folder, ec);
+      if (ec) canonical = folder;
+      for_folder = folder;
+    }
+    secrets = canonical;
+  }
+  const fs::path target = host.lexically_normal();
+  auto t = target.begin();
+  for (auto s = secrets.begin(); s != secrets.end(); ++s, ++t) {
+    if (s->empty()) continue;  // trailing separator
+    if (t == target.end() || *s != *t) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<HostPath> resolve(const Machine& machine, std::string_view windows_path, bool follow_last_link) {
   auto full = full_path(windows_path, true);
   if (!full) return std::nullopt;
@@ -244,6 +290,7 @@ std::optional<HostPath> resolve(const Machine& machine, std::string_view windows
     if (!last && !S_ISDIR(st.st_mode)) return fail<HostPath>(kErrorPathNotFound);
     current = next;
   }
+  if (inside_secrets(current)) return fail<HostPath>(kErrorAccessDenied);
   result.host = current;
   return result;
 }

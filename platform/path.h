@@ -51,6 +51,12 @@ struct HostPath {
 
 // GetLongPathName: the full path of an existing entry with its names as the disk spells them
 // ("C:\PROGRA~1" has no short form here, so only letter case changes). Fails with 2 or 3.
+// The user's folder for secrets such as the key of the stored proxy password:
+// $XDG_CONFIG_HOME/tarnix-pro (else ~/.config/tarnix-pro). It lies outside every drive of a
+// machine of our own; on a Wine prefix whose drive reaches it (Z: is "/"), resolve() refuses
+// every path into it, so no plugin reaches the key through a Windows path.
+[[nodiscard]] std::filesystem::path user_secrets_folder();
+
 [[nodiscard]] std::optional<std::string> long_path_name(std::string_view windows_path);
 
 // Host path of an existing or new Windows path (resolve(...)->host).

@@ -115,6 +115,7 @@ struct Stmt {
   std::vector<Block> blocks;
   std::vector<std::vector<std::int32_t>> bounds;       // Dim: fixed upper bounds
   std::vector<std::vector<ExprPtr>> redim_bounds;      // ReDim
+  std::vector<bool> fixed;                             // ReDim: the variable is a fixed array
   std::vector<Case> cases;
 };
 
@@ -130,6 +131,7 @@ struct Procedure {
   bool option_explicit = false;
   std::unordered_map<std::string, std::int32_t> locals;  // folded name -> slot, for Execute/Eval
   std::unordered_map<std::string, Variant> constants;    // folded name -> value
+  std::vector<std::int32_t> fixed_arrays;                // locals declared with bounds
   int line = 0;
   std::shared_ptr<const std::string> source;  // the code it came from, for error texts
   [[nodiscard]] std::size_t param_count() const { return by_val.size(); }

@@ -4,6 +4,8 @@
 #include "script/lexer.h"
 #include "script/operators.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace script {
@@ -170,7 +172,42 @@ class Compiler {
     }
   }
 
+  // Date literals are month/day/year whatever the machine's locale, as in VBScript; other forms
+  // ("2003-01-02", "January 2, 2003", a time alone) go through the ordinary text-to-date rules.
+  static std::optional<double> us_date(std::string_view text) {
+    int part[3] = {0, 0, 0};
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t begin = i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - begin < 5) part[k] = part[k] * 10 + (text[i++] - '0');
+      if (i == begin) return std::nullopt;
+      if (k < 2) {
+        if (i >= text.size() || text[i] != '/') return std::nullopt;
+        ++i;
+      }
+    }
+    const std::size_t year_end = i;
+    platform::com::DateParts p;
+    p.month = part[0];
+    p.day = part[1];
+    p.year = part[2];
+    if (year_end - (text.find_last_of('/', year_end) + 1) <= 2) p.year += p.year < 30 ? 2000 : 1900;
+    double date = 0;
+    if (!platform::com::date_from_parts(p, &date)) return std::nullopt;
+    const std::string_view rest = text.substr(year_end);
+    if (rest.find_first_not_of(' ') == std::string_view::npos) return date;
+    try {
+      const double time = platform::com::to_date(Variant::from_string(std::string(rest)));
+      if (time < 0 || time >= 1) return std::nullopt;
+      return date + (date < 0 ? -time : time);
+    } catch (const platform::com::VariantError&) {
+      return std::nullopt;
+    }
+  }
+
   Variant date_literal(const ast::Expr& e) {
+    if (const auto d = us_date(e.name)) return Variant::from_date(*d);
     try {
       return Variant::from_date(platform::com::to_date(Variant::from_string(e.name)));
     } catch (const platform::com::VariantError&) {
@@ -370,6 +407,11 @@ class Compiler {
           }
           if (!v.is_array) continue;
           c->exprs.push_back(variable(v.name, v.line, v.column));
+          if (!v.bounds.empty()) {
+            const Expr& e = *c->exprs.back();
+            if (e.op == ExprOp::Local) proc_->fixed_arrays.push_back(e.slot);
+            else if (e.op == ExprOp::Global) g_.fixed_arrays.push_back(e.slot);
+          }
           std::vector<std::int32_t> bounds;
           for (auto& b : v.bounds) bounds.push_back(platform::com::to_i4(b->value));
           c->bounds.push_back(std::move(bounds));
@@ -387,10 +429,11 @@ class Compiler {
             if (!proc_->locals.count(f) && !proc_->constants.count(f) && !(cls_ && cls_->find(f)) &&
                 !g_.lookup(f))
               proc_->locals.emplace(f, proc_->local_count++);
-          } else if (!g_.lookup(f) && !(borrowed_ && proc_->locals.count(f))) {
+          } else if (!g_.names.count(f) && !g_.lookup(f) && !(borrowed_ && proc_->locals.count(f))) {
             g_.add_variable(f);
           }
           c->exprs.push_back(variable(item.target->name, item.target->line, item.target->column));
+          c->fixed.push_back(is_fixed_array(*c->exprs.back()));
           std::vector<ExprPtr> bounds;
           for (auto& b : item.bounds) bounds.push_back(expr(*b));
           c->redim_bounds.push_back(std::move(bounds));
@@ -497,6 +540,18 @@ class Compiler {
     c->line = e.line;
     c->column = e.column;
     return c;
+  }
+
+  bool is_fixed_array(const Expr& e) const {
+    auto has = [](const std::vector<std::int32_t>& v, std::int32_t slot) {
+      return std::find(v.begin(), v.end(), slot) != v.end();
+    };
+    switch (e.op) {
+      case ExprOp::Local: return proc_ && has(proc_->fixed_arrays, e.slot);
+      case ExprOp::Global: return has(g_.fixed_arrays, e.slot);
+      case ExprOp::Field: return cls_ && !cls_->fields[static_cast<std::size_t>(e.slot)].bounds.empty();
+      default: return false;
+    }
   }
 
   static bool is_variable(const Expr& e) {

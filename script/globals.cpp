@@ -108,6 +108,7 @@ void Globals::clear() {
   object_members.clear();
   objects.clear();
   variables.clear();
+  fixed_arrays.clear();
   units.clear();
   classes.clear();
   procedures.clear();

@@ -46,6 +46,7 @@ struct Globals {
   std::vector<std::unique_ptr<code::Procedure>> procedures;
   std::vector<std::unique_ptr<code::ClassInfo>> classes;
   std::vector<AddedObject> objects;
+  std::vector<std::int32_t> fixed_arrays;  // variables declared with bounds: ReDim fails on them
   std::vector<std::unique_ptr<code::Unit>> units;
   // Global members of added objects found so far, by folded name.
   std::unordered_map<std::string, std::pair<std::int32_t, platform::com::DispId>> object_members;

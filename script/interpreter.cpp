@@ -30,11 +30,34 @@ constexpr InvokeKind kMethod = InvokeKind::Method;
 // The value behind a reference; the check is inline, the common case has none.
 inline Variant& target_of(Variant& v) { return v.is_byref() ? v.deref() : v; }
 
+// Drops a value whose arrays may nest deeply (a = Array(a) in a loop): destroying such a chain
+// the ordinary way recurses once per level and can overflow the stack. Arrays held only here are
+// emptied level by level in a loop instead.
+void drop(Variant&& v) {
+  if (!v.is_array() || v.is_byref()) return;
+  std::vector<std::shared_ptr<SafeArray>> queue;
+  queue.push_back(v.array_ptr());
+  v = Variant();
+  while (!queue.empty()) {
+    std::shared_ptr<SafeArray> a = std::move(queue.back());
+    queue.pop_back();
+    // A moved-from Variant keeps its type without an array; one held elsewhere stays.
+    if (!a || a.use_count() > 1) continue;
+    for (Variant& e : a->data()) {
+      if (e.is_array() && !e.is_byref()) {
+        queue.push_back(e.array_ptr());
+        e = Variant();
+      }
+    }
+  }
+}
+
 // Replaces a value so that the old one is released only after the slot holds the new one: a
 // Class_Terminate that runs on the release then sees a consistent variable.
 void store(Variant& slot, Variant value) {
   Variant old = std::move(slot);
   slot = std::move(value);
+  drop(std::move(old));
 }
 
 std::string quoted(std::string_view text, std::string_view name) {
@@ -149,6 +172,7 @@ void Engine::reset() {
   for (Instance* i : live) held.push_back(i->detach());
   held.clear();
   std::deque<Variant> vars = std::move(g_.variables);
+  for (Variant& v : vars) drop(std::move(v));
   vars.clear();
   g_.clear();
   renew_token();
@@ -189,6 +213,11 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     located_ = false;
     failure_ = std::move(f);
     throw ScriptFailure(failure_);
+  } catch (const VariantError& e) {
+    const int number = error_number_of(e.code());
+    failure_ = Failure{number, std::string(error_text(number)), "Microsoft VBScript runtime error", {}, 0, 0};
+    located_ = false;
+    throw ScriptFailure(failure_);
   } catch (const std::bad_alloc&) {
     failure_ = Failure{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)),
                        "Microsoft VBScript runtime error", {}, 0, 0};
@@ -210,15 +239,7 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
   }
 }
 
-void Engine::run_unit(code::Unit& unit, Frame* frame) {
-  if (frame) {
-    Frame f = *frame;
-    const auto saved = current_proc_;
-    exec_block(unit.main->body, f);
-    frame->resume_next = frame->resume_next;  // the caller's error mode stays its own
-    current_proc_ = saved;
-    return;
-  }
+void Engine::run_unit(code::Unit& unit) {
   std::vector<Variant> locals(static_cast<std::size_t>(unit.main->local_count));
   Frame f{locals.data(), nullptr, unit.main.get(), false};
   exec_block(unit.main->body, f);
@@ -231,7 +252,7 @@ void Engine::add_code(std::string_view text) {
     CompileScope scope;
     scope.source = source;
     g_.units.push_back(compile_program(g_, prog, scope));
-    run_unit(*g_.units.back(), nullptr);
+    run_unit(*g_.units.back());
   }, source);
 }
 
@@ -365,7 +386,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Append: {
       Variant tmp;
       const Variant& rhs = eval_ref(*s.exprs[1], f, tmp);
-      Variant* target = variable(*s.exprs[0], f);
+      Variant* target = &this->target(*s.exprs[0], f);
       if (target->type() == VarType::String && rhs.type() == VarType::String) {
         // s = s & "x" grows the text in place instead of copying it every time.
         auto& text = const_cast<std::string&>(target->as_string());
@@ -373,7 +394,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
         text += rhs.as_string();
       } else {
         Variant r = op_concat(*target, rhs, max_string());
-        store(*variable(*s.exprs[0], f), std::move(r));
+        store(this->target(*s.exprs[0], f), std::move(r));
       }
       return Flow::Normal;
     }
@@ -384,7 +405,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
       exec_redim(s, f);
       return Flow::Normal;
     case StmtOp::Erase: {
-      Variant* v = variable(*s.exprs[0], f);
+      Variant* v = &target(*s.exprs[0], f);
       if (!v->is_array()) fail(err::kTypeMismatch);
       SafeArray& a = v->as_array_mut();
       for (Variant& x : a.data()) store(x, Variant());
@@ -458,9 +479,9 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     }
     case StmtOp::With: {
       Variant v = eval(*s.exprs[0], f);
-      store(*variable(*s.exprs[1], f), std::move(v));
+      store(target(*s.exprs[1], f), std::move(v));
       const Flow fl = exec_block(s.blocks[0], f);
-      store(*variable(*s.exprs[1], f), Variant());
+      store(target(*s.exprs[1], f), Variant());
       return fl;
     }
     case StmtOp::Exit:
@@ -486,7 +507,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
 
 void Engine::exec_dim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
-    Variant* v = variable(*s.exprs[i], f);
+    Variant* v = &target(*s.exprs[i], f);
     if (v->is_array()) continue;
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
@@ -503,6 +524,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
 
 void Engine::exec_redim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
+    if (s.fixed[i]) fail(10);  // "Dim a(3)" made a fixed array
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
     for (const auto& b : s.redim_bounds[i]) {
@@ -514,7 +536,7 @@ void Engine::exec_redim(const Stmt& s, Frame& f) {
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
       bounds.push_back({0, static_cast<std::uint32_t>(count)});
     }
-    Variant* v = variable(*s.exprs[i], f);
+    Variant* v = &target(*s.exprs[i], f);
     if (s.preserve && v->is_array()) {
       const SafeArray& old = v->as_array();
       if (old.dimensions() != bounds.size()) fail(err::kSubscriptOutOfRange);
@@ -572,14 +594,14 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
       if (x >= INT32_MIN && x <= INT32_MAX) return Variant::from_i4(static_cast<std::int32_t>(x));
       return Variant::from_r8(static_cast<double>(x));
     };
-    store(*variable(var, f), put(i));
+    store(target(var, f), put(i));
     for (;;) {
       if (inc >= 0 ? i > end : i < end) return Flow::Normal;
       tick();
       const Flow fl = exec_block(s.blocks[0], f);
       if (fl == Flow::ExitFor) return Flow::Normal;
       if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
-      Variant* v = variable(var, f);
+      Variant* v = &target(var, f);
       if (!is_small_int(*v)) {
         // The body changed the counter's type: go on with the general rules.
         from = op_add(*v, step);
@@ -591,18 +613,18 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
       store(*v, put(i));
     }
   } else {
-    store(*variable(var, f), from);
+    store(target(var, f), from);
   }
   const bool up = compare(step, Variant::from_i2(0)) != Compare::Less;
   for (;;) {
-    Variant* v = variable(var, f);
+    Variant* v = &target(var, f);
     const Compare c = compare(*v, to);
     if (up ? c == Compare::Greater : c == Compare::Less) return Flow::Normal;
     tick();
     const Flow fl = exec_block(s.blocks[0], f);
     if (fl == Flow::ExitFor) return Flow::Normal;
     if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
-    v = variable(var, f);
+    v = &target(var, f);
     store(*v, op_add(*v, step));
   }
 }
@@ -635,7 +657,7 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
   const Expr& var = *s.exprs[0];
   for (std::size_t i = 0; i < items->size(); ++i) {
     tick();
-    store(*variable(var, f), items->data()[i]);
+    store(target(var, f), items->data()[i]);
     const Flow fl = exec_block(s.blocks[0], f);
     if (fl == Flow::ExitFor) return Flow::Normal;
     if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
@@ -681,6 +703,8 @@ void Engine::resolve_late(Expr& e) {
     e.op = ExprOp::Local;
     return;
   }
+  if (const auto it = g_.names.find(f); it != g_.names.end() && it->second.kind == GlobalSymbol::Kind::Class)
+    fail_named(err::kTypeMismatch, e.name);  // a class name is no global variable
   e.slot = g_.add_variable(f);
   e.op = ExprOp::Global;
 }
@@ -699,6 +723,13 @@ Variant* Engine::variable(const Expr& e, Frame& f) {
     default:
       return nullptr;
   }
+}
+
+Variant& Engine::target(const Expr& e, Frame& f) {
+  Variant* v = variable(e, f);
+  // A name that means a procedure, a built-in or an object cannot take a value.
+  if (!v) fail_named(501, e.name);
+  return *v;
 }
 
 Variant Engine::let_value(Variant v) {
@@ -723,7 +754,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     case ExprOp::Local:
     case ExprOp::Global:
     case ExprOp::Field:
-      store(*variable(target, f), is_set ? std::move(value) : let_value(std::move(value)));
+      store(this->target(target, f), is_set ? std::move(value) : let_value(std::move(value)));
       return;
     case ExprOp::Member:
     case ExprOp::Call:
@@ -758,8 +789,17 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         Variant stored = is_set ? std::move(value) : let_value(std::move(value));
         v = variable(*callee, f);
         if (!v->is_array()) fail(err::kTypeMismatch);
+        SafeArray& arr = v->as_array_mut();
+        // A typed array (Byte() from a binary registry value, String() ...) keeps its type.
+        if (arr.element_type() != VarType::Variant && !stored.is_object()) {
+          try {
+            stored = change_type(stored, arr.element_type());
+          } catch (const VariantError& e) {
+            throw_variant_error(e);
+          }
+        }
         try {
-          store(v->as_array_mut().at(idx), std::move(stored));
+          store(arr.at(idx), std::move(stored));
         } catch (const VariantError&) {
           fail(err::kSubscriptOutOfRange);
         }
@@ -1049,6 +1089,14 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     }
     std::vector<Variant> vals;
     for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
+    if (site.cached_member == ErrObject::kRaise) {
+      // Raised here, so numbers beyond what an HRESULT can carry stay whole.
+      if (vals.empty() || vals[0].is_missing()) fail_named(449, "Err.Raise");
+      auto text = [&](std::size_t i) {
+        return i < vals.size() && !vals[i].is_missing() ? to_string(scalar(vals[i])) : std::string();
+      };
+      raise_error(to_i4(scalar(vals[0])), text(1), text(2));
+    }
     return invoke_external(err_object_.get(), site.cached_member, kMethod, vals, false);
   }
   Variant tmp;
@@ -1216,6 +1264,12 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     int& d;
     ~Depth() { --d; }
   } depth{depth_};
+  struct DropLocals {
+    std::vector<Variant>& l;
+    ~DropLocals() {
+      for (Variant& v : l) drop(std::move(v));
+    }
+  } drop_locals{locals};
   exec_block(proc.body, nf);
   for (Writeback& w : writebacks) {
     if (!w.array->is_array()) continue;
@@ -1246,6 +1300,12 @@ Variant Engine::call_procedure(const code::Procedure& proc, std::span<Variant> a
     int& d;
     ~Depth() { --d; }
   } depth{depth_};
+  struct DropLocals {
+    std::vector<Variant>& l;
+    ~DropLocals() {
+      for (Variant& v : l) drop(std::move(v));
+    }
+  } drop_locals{locals};
   exec_block(proc.body, nf);
   if (proc.result_slot >= 0) return std::move(locals[static_cast<std::size_t>(proc.result_slot)]);
   return {};

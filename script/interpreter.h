@@ -1,4 +1,8 @@
-// The run loop: executes compiled code against one engine's globals.
+// The run loop: executes compiled code against one engine's globals. Statements run by walking
+// the internal form; variables are slots (frame, globals, Me's fields), procedures and added
+// objects' members were resolved by the compiler, so no name is looked up while code runs
+// except members of objects that are not the script's own (and those of added objects once per
+// call site). Errors travel as ScriptError exceptions to the nearest On Error Resume Next.
 #pragma once
 
 #include "script/builtins/builtins.h"
@@ -129,7 +133,7 @@ class Engine {
 
   template <class F>
   void run_outermost(F&& body, const std::shared_ptr<const std::string>& source);
-  void run_unit(code::Unit& unit, Frame* frame);
+  void run_unit(code::Unit& unit);
 
   Flow exec_block(const code::Block& block, Frame& f);
   Flow exec(const code::Stmt& s, Frame& f);
@@ -149,9 +153,9 @@ class Engine {
   Variant eval_new(const code::Expr& e);
   Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site);
   Variant member_get(const code::Expr& member, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
-  Variant err_member(const std::string& name, std::span<Variant> args, bool put, const Variant* value);
   void assign(const code::Expr& target, Variant value, bool is_set, Frame& f);
   Variant* variable(const code::Expr& e, Frame& f);  // null when `e` is not a variable
+  Variant& target(const code::Expr& e, Frame& f);    // error 501 when `e` is not a variable
   void resolve_late(code::Expr& e);
 
   Variant call_script(const code::Procedure& proc, std::span<const code::ExprPtr> args, Frame& f, Instance* me);
@@ -197,7 +201,6 @@ class Engine {
   std::chrono::steady_clock::duration outside_{};  // time spent inside added objects
   const char* stack_base_ = nullptr;
   std::size_t stack_budget_ = 0;
-  const code::Procedure* current_proc_ = nullptr;
 };
 
 }  // namespace script

@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -200,9 +201,11 @@ class Lexer {
       }
     }
     if (pos_ < src_.size() && is_letter(src_[pos_])) fail(1002);
-    const std::string text(src_.substr(start, pos_ - start));
-    const double value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value)) fail_at(1031, t);
+    // from_chars reads "1.5" the same under every C locale a host program may have set.
+    const std::string_view text = src_.substr(start, pos_ - start);
+    double value = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec == std::errc::result_out_of_range || !std::isfinite(value)) fail_at(1031, t);
     if (!real && value <= 2147483647.0) {
       t.type = Tok::Integer;
       t.int_value = static_cast<std::int64_t>(value);

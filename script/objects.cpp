@@ -67,7 +67,13 @@ Instance::Instance(Engine* engine, const code::ClassInfo* cls)
     const code::FieldInfo& f = cls->fields[i];
     if (f.bounds.empty() && !f.dynamic_array) continue;
     std::vector<SafeArray::Bound> bounds;
-    for (const std::int32_t b : f.bounds) bounds.push_back({0, static_cast<std::uint32_t>(b + 1)});
+    std::uint64_t total = 1;
+    for (const std::int32_t b : f.bounds) {
+      if (b < -1) throw ScriptError(err::kSubscriptOutOfRange);
+      total *= static_cast<std::uint64_t>(b + 1);
+      if (total > engine->builtin_context().max_array_elements) throw ScriptError(err::kOutOfMemory);
+      bounds.push_back({0, static_cast<std::uint32_t>(b + 1)});
+    }
     if (f.dynamic_array) bounds.push_back({0, 0});
     fields_[i] = Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds)));
   }
@@ -93,6 +99,22 @@ void Instance::last_release() {
   // Fields go after the instance has left the engine, so their own terminations see it gone.
   std::vector<Variant> fields = std::move(fields_);
   delete this;
+  // A long chain of objects (a linked list) would release recursively, one stack frame per
+  // element: the outermost release empties the fields of the whole chain in a loop instead.
+  thread_local std::vector<std::vector<Variant>>* pending = nullptr;
+  if (pending) {
+    pending->push_back(std::move(fields));
+    return;
+  }
+  std::vector<std::vector<Variant>> queue;
+  queue.push_back(std::move(fields));
+  pending = &queue;
+  while (!queue.empty()) {
+    std::vector<Variant> next = std::move(queue.back());
+    queue.pop_back();
+    next.clear();
+  }
+  pending = nullptr;
 }
 
 HRESULT Instance::get_id_of_name(std::string_view name, DispId* id) {

@@ -59,6 +59,7 @@ class Instance final : public DispatchBase {
 // Err: its state lives in the engine.
 class ErrObject final : public DispatchBase {
  public:
+  static constexpr platform::com::DispId kRaise = 4;
   explicit ErrObject(std::shared_ptr<Engine*> engine) : engine_(std::move(engine)) {}
   platform::com::HRESULT get_id_of_name(std::string_view name, platform::com::DispId* id) override;
   platform::com::HRESULT invoke(platform::com::DispId id, platform::com::InvokeKind kind,

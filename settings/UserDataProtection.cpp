@@ -27,23 +27,14 @@ void init_sodium() {
   if (sodium_init() < 0) throw std::runtime_error("The encryption library cannot be initialised");
 }
 
-std::filesystem::path config_home() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".config";
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return std::filesystem::path(pw->pw_dir) / ".config";
-  throw std::runtime_error("The user's configuration folder is unknown (neither XDG_CONFIG_HOME nor HOME is set)");
-}
-
 std::string errno_text(const std::string& what, const std::filesystem::path& p) {
   return what + " " + p.string() + ": " + std::strerror(errno);
 }
 
 // The folder, 0700 and owned by the user; a link or someone else's folder is refused.
 std::filesystem::path key_folder(bool create) {
-  const std::filesystem::path home = config_home();
-  const std::filesystem::path folder = home / "tarnix-pro";
+  const std::filesystem::path folder = platform::user_secrets_folder();
+  const std::filesystem::path home = folder.parent_path();
   if (create) {
     std::error_code ec;
     std::filesystem::create_directories(home, ec);

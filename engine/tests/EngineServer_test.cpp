@@ -35,7 +35,7 @@ class EngineServerTest : public ::testing::Test {
     base_ = machine_.c() / "Program Files" / "Tarnix Pro";
     fs::create_directories(base_ / "bin");
     machine_.write(base_ / "cfg" / "system.cfg", machine_.read(TNP_SOURCE_DIR "/common/install/cfg/system.cfg"));
-    machine_.write(base_ / "lang" / "tnpEngine.DE", machine_.read(TNP_SOURCE_DIR "/engine/lang/tnpEngine.DE"));
+    machine_.write(base_ / "lang" / "tnpEngine.DE", machine_.read(TNP_SOURCE_DIR "/engine/install/lang/tnpEngine.DE"));
     fs::copy_file(TNP_ENGINE_LIBRARY, base_ / "bin" / "libtnpEngine.so");
   }
   void TearDown() override {

@@ -31,7 +31,7 @@ TEST(TarnixExceptionTest, ConstructorsAndFileEndings) {
 TEST(TarnixExceptionTest, TextsFollowTheLanguageSwitch) {
   engine_test::TestMachine machine;
   machine.Write("C:\\lang\\tnpEngine.DE",
-                machine.read(std::filesystem::path(TNP_SOURCE_DIR) / "engine/lang/tnpEngine.DE"));
+                machine.read(std::filesystem::path(TNP_SOURCE_DIR) / "engine/install/lang/tnpEngine.DE"));
   auto& localizer = platform::ui::Localizer::instance();
   localizer.set_folder(machine.Host("C:\\lang"));
   localizer.init();
@@ -81,7 +81,7 @@ std::vector<std::string> Placeholders(const std::string& text) {
 }
 
 TEST(EngineTextsTest, GermanFileCoversEveryTextWithItsPlaceholders) {
-  const std::string file = TNP_SOURCE_DIR "/engine/lang/tnpEngine.DE";
+  const std::string file = TNP_SOURCE_DIR "/engine/install/lang/tnpEngine.DE";
   const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
   ASSERT_EQ(table.size(), 1u);
   ASSERT_TRUE(platform::iequals(table.begin()->first, "Strings"));

@@ -157,6 +157,11 @@ std::uint32_t read_u32(const unsigned char* p) {
 }
 
 RegError check_name(std::string_view name, bool key) {
+  // Win32 passes names as C strings: a NUL inside would cut them (and hivex takes C strings).
+  if (name.find('\0') != std::string_view::npos) {
+    set_detail(std::string(key ? "key" : "value") + " name holds a NUL character");
+    return kErrorInvalidParameter;
+  }
   if (key) {
     if (name.empty() || name.find('\\') != std::string_view::npos) {
       set_detail("\"" + std::string(name) + "\" is no valid key name");

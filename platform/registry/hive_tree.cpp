@@ -507,10 +507,11 @@ Key* Key::find_child(std::string_view n) const {
 
 Key* Key::add_child(std::string_view n, bool* created) { return add_child_named(n, false, created); }
 
-Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
+Key* Key::add_child_named(std::string_view n, bool stable, bool* created, int apart) {
   if (created) *created = false;
   auto make = [&]() {
-    if (!wine_order_differs)
+    if (apart >= 0) wine_order_differs = wine_order_differs || apart;
+    else if (!wine_order_differs)
       for (unsigned char ch : n)
         if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
     if (created) *created = true;
@@ -518,6 +519,7 @@ Key* Key::add_child_named(std::string_view n, bool stable, bool* created) {
   };
   if (extra) extra->wine_sorted_valid = false;
   if (children.empty() || upper_cmp(children.back()->name, n) < 0) {
+    if (children.empty()) children.reserve(4);  // one allocation for most families
     children.push_back(make());
     return children.back();
   }
@@ -706,9 +708,18 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           const std::string_view comp = path.substr(start, sep - start);
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
+          } else if (comp.empty()) {
+            shared = false;  // a doubled separator names no key
           } else {
             shared = false;
-            k = is_ascii_plain(comp) ? k->add_child_named(comp, true) : k->add_child(decode_name(comp));
+            // One look at the name: plain ASCII (used as it stands), and whether it sorts apart
+            // by lower and upper case.
+            bool plain = true, apart = false;
+            for (unsigned char ch : comp) {
+              plain = plain && ch < 0x80;
+              apart = apart || (ch >= 0x5B && ch <= 0x60);
+            }
+            k = plain ? k->add_child_named(comp, true, nullptr, apart ? 1 : 0) : k->add_child(decode_name(comp));
           }
           next_prev.emplace_back(comp, k);
           ++idx;
@@ -723,7 +734,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
           if (sep == std::string::npos) sep = full.size();
-          k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep > start) k = k->add_child(std::string_view(full).substr(start, sep - start));
           if (sep == full.size()) break;
           start = sep + 1;
         }
@@ -798,9 +809,18 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         std::size_t close = std::string_view::npos;
         bool plain = true;
         // Usually no escape: the first quote closes the name.
-        const char* q = static_cast<const char*>(std::memchr(entry.data() + 1, '"', entry.size() - 1));
-        if (q && !std::memchr(entry.data() + 1, '\\', static_cast<std::size_t>(q - entry.data() - 1))) {
-          close = static_cast<std::size_t>(q - entry.data());
+        bool high = false;
+        for (std::size_t i = 1; i < entry.size(); ++i) {
+          const unsigned char c = static_cast<unsigned char>(entry[i]);
+          if (c == '"') {
+            close = i;
+            break;
+          }
+          if (c == '\\') break;
+          high = high || c >= 0x80;
+        }
+        if (close != std::string_view::npos) {
+          plain = !high || is_valid_utf8(entry.substr(1, close - 1));
         } else {
           for (std::size_t i = 1; i < entry.size(); ++i) {
             if (entry[i] == '\\') {
@@ -817,7 +837,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           eq = 0;
         } else {
           eq = close + 1;
-          if (plain && is_valid_utf8(entry.substr(1, close - 1))) {
+          if (plain) {
             name = entry.substr(1, close - 1);
           } else {
             units.clear();
@@ -883,7 +903,6 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
     if (!line.empty()) keep_line(line_nl);
   }
   close_block(text.size());
-  compute_spans(*hive.root);
   hive.prelude = std::string(text.substr(0, prelude_end == std::string_view::npos ? text.size() : prelude_end));
   // The header names the registry root of the file.
   {
@@ -899,7 +918,13 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   return true;
 }
 
-std::string serialize_wine_hive(const TextHive& hive) {
+std::string serialize_wine_hive(TextHive& hive) {
+  // Worked out at the first save, not while loading: most loads never save. Changes made since
+  // are marked dirty, which keeps their subtrees out of the spans.
+  if (!hive.spans_computed) {
+    compute_spans(*hive.root);
+    hive.spans_computed = true;
+  }
   std::string out;
   out.reserve(hive.text.size() + 4096);
   out += hive.prelude;

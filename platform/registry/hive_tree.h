@@ -76,7 +76,8 @@ struct Key {
   // Finds or inserts (sorted); `created` tells whether it is new. The name is copied.
   Key* add_child(std::string_view name, bool* created = nullptr);
   // The same with a name that outlives the tree (a piece of the file text): not copied.
-  Key* add_child_named(std::string_view name, bool stable, bool* created = nullptr);
+  // `apart`: whether the name holds one of [ \ ] ^ _ ` (-1: look).
+  Key* add_child_named(std::string_view name, bool stable, bool* created = nullptr, int apart = -1);
   bool remove_child(const Key* child);
   [[nodiscard]] Value* find_value(std::string_view name);
   [[nodiscard]] const Value* find_value(std::string_view name) const;
@@ -107,6 +108,7 @@ struct TextHive {
   std::string relative_to;    // from ";; All keys relative to ...", unescaped
   std::unique_ptr<KeyStore> store;
   Key* root = nullptr;
+  bool spans_computed = false;
 };
 
 // True when the bytes start like a Wine text hive.
@@ -115,7 +117,7 @@ struct TextHive {
 [[nodiscard]] bool parse_wine_hive(TextHive& hive, std::string& error);
 // A new, empty hive with the given header.
 void init_wine_hive(TextHive& hive, std::string_view relative_to);
-[[nodiscard]] std::string serialize_wine_hive(const TextHive& hive);
+[[nodiscard]] std::string serialize_wine_hive(TextHive& hive);
 
 // Decodes a value read from a file (if not done yet). False with a message when the data is bad.
 [[nodiscard]] bool decode_value(const Value& v, std::string& error);

@@ -5,7 +5,6 @@
 #include "platform/registry/hive.h"
 #include "platform/text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace platform {
 namespace registry_detail {
@@ -624,8 +622,23 @@ RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) 
 }
 
 RegError reg_enum_key(const RegKey& key, std::uint32_t index, std::string& name) {
+  std::lock_guard lock(g_mutex);
+  set_detail({});
+  State& s = state();
+  Loc loc;
+  std::uint32_t access;
+  if (const RegError e = loc_of(s, key, loc, access)) return e;
+  if (const RegError e = need(access, kKeyEnumerateSubKeys, loc)) return e;
+  Key* node;
+  if (const RegError e = node_of(loc, node)) return e;
+  // A plain key answers by index; only HKEY_USERS and HKLM with its mounts need the list.
+  if (node && !(loc.hive == s.system && loc.path.empty())) {
+    if (index >= node->children.size()) return kErrorNoMoreItems;
+    name = std::string(node->children[index]->name);
+    return kErrorSuccess;
+  }
   std::vector<std::string> names;
-  if (const RegError e = reg_enum_key_names(key, names)) return e;
+  if (const RegError e = subkey_names(s, loc, node, names)) return e;
   if (index >= names.size()) return kErrorNoMoreItems;
   name = std::move(names[index]);
   return kErrorSuccess;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/error.h"
@@ -180,6 +181,27 @@ TEST(CurrentDirectory, FollowsTheWorkingFolderOnADrive) {
   fs::current_path(m.outside());
   Machine::set_current(m.root());  // another machine: the current folder is determined again
   EXPECT_EQ(current_directory(), "C:\\");
+}
+
+TEST(Resolve, TheUsersSecretsStayOutOfReach) {
+  // A Wine prefix often maps a drive to "/", which would reach the key of the stored password.
+  TempMachine m;
+  TempMachine::write(m.outside() / "tarnix-pro" / "user-data.key", "secret");
+  TempMachine::write(m.outside() / "other.txt", "fine");
+  fs::create_directory_symlink(m.outside(), m.root() / "dosdevices" / "d:");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", m.outside().c_str(), 1);
+
+  set_last_error(0);
+  EXPECT_FALSE(resolve("D:\\Tarnix-Pro\\user-data.key"));
+  EXPECT_EQ(last_error(), kErrorAccessDenied);
+  EXPECT_FALSE(resolve("D:\\tarnix-pro"));
+  auto other = resolve("D:\\other.txt");
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->exists);
+
+  if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -165,6 +165,30 @@ TEST(ScriptControl, StringsAndArraysAreBounded) {
   EXPECT_EQ(p.control.error().number, 7);
   EXPECT_THROW(p.control.add_code("Dim b()\nReDim b(-5)\n"), ControlError);
   EXPECT_EQ(p.control.error().number, 9);
+  EXPECT_THROW(p.control.add_code("Dim c(3000, 3000)\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 7);
+  EXPECT_THROW(p.control.add_code("Class Big : Dim f(3000, 3000) : End Class\nSet o = New Big\n"), ControlError);
+  EXPECT_EQ(p.control.error().number, 7);
+}
+
+// Releasing a long list of objects or deeply nested arrays must not recurse once per element.
+TEST(ScriptControl, LongChainsReleaseWithoutExhaustingTheStack) {
+  PluginControl p;
+  p.control.set_timeout(ScriptControl::kNoTimeout);
+  p.control.add_code(
+      "Class Node : Public NextNode, Items : End Class\n"
+      "Set head = Nothing\n"
+      "For i = 1 To 100000 : Set n = New Node : Set n.NextNode = head : Set head = n : Next\n"
+      "Set n = Nothing : Set head = Nothing\n"
+      "Sub Nest : Dim a, i : a = Array() : For i = 1 To 100000 : a = Array(a) : Next : End Sub\n"
+      "Nest\n"
+      "Set head = New Node : Set cur = head\n"
+      "For i = 1 To 100000 : Set nn = New Node : cur.Items = Array(nn) : Set cur = nn : Next\n"
+      "Set cur = Nothing : Set nn = Nothing : Set head = Nothing\n"
+      "SetUIElement 1, \"done\"\n");
+  EXPECT_EQ(platform::com::to_string(p.host->element(1)), "done");
+  p.control.add_code("a = Array() : For i = 1 To 100000 : a = Array(a) : Next\n");
+  p.control.reset();
 }
 
 TEST(ScriptControl, SafeSubsetMakesOnlyTheBuiltInObjects) {

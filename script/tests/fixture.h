@@ -58,6 +58,20 @@ class HostObject final : public IDispatch {
       *r = Variant::from_i4(3);
       return S_OK;
     });
+    // A binary registry value comes back as Byte(), a multi-string one as String().
+    add("ReadBinary", [](std::span<Variant>, Variant* r) {
+      auto a = std::make_shared<SafeArray>(VarType::UI1, std::vector<SafeArray::Bound>{{0, 3}});
+      a->data()[0] = Variant::from_ui1(1);
+      a->data()[1] = Variant::from_ui1(2);
+      a->data()[2] = Variant::from_ui1(255);
+      *r = Variant::from_array(std::move(a));
+      return S_OK;
+    });
+    add("ReadMulti", [](std::span<Variant>, Variant* r) {
+      *r = Variant::from_array(SafeArray::vector({Variant::from_string("a"), Variant::from_string("b")},
+                                                 VarType::String));
+      return S_OK;
+    });
     add("RegWriteValue", [](std::span<Variant>, Variant*) {
       return fail("Changes to the system are not allowed in the current state (only inside the Plugin_Apply event)");
     });
@@ -69,6 +83,14 @@ class HostObject final : public IDispatch {
     add("Calls", [this](std::span<Variant>, Variant* r) {
       *r = Variant::from_i4(calls_);
       return S_OK;
+    });
+    // Calls the default member of its first argument with the second: scripts hand it GetRef
+    // functions and their own objects.
+    add("Callback", [](std::span<Variant> a, Variant* r) {
+      const Variant& fn = arg(a, 0);
+      if (fn.type() != VarType::Dispatch || !fn.as_dispatch()) return DISP_E_TYPEMISMATCH;
+      Variant v = arg(a, 1);
+      return fn.as_dispatch()->invoke(DISPID_VALUE, InvokeKind::Method, std::span<Variant>(&v, 1), r);
     });
     add("Twice", [](std::span<Variant> a, Variant* r) {
       *r = Variant::from_i4(to_i4(arg(a, 0)) * 2);

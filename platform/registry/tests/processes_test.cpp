@@ -184,3 +184,35 @@ TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(RegistryProcesses, AReaderSeesWhatAnotherProcessWrote) {
+  testing::TestMachine m;
+  RegKey k;
+  ASSERT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\Shared", kKeyAllAccess, k), kErrorSuccess);
+  ASSERT_EQ(reg_set_value(k, "v", RegValue::from_dword(1)), kErrorSuccess);
+  RegValue v;
+  ASSERT_EQ(reg_query_value(k, "v", v), kErrorSuccess);  // loaded and cached here
+  const pid_t child = spawn([] {
+    RegKey c;
+    return reg_open_key(HKEY_CURRENT_USER, "Software\\Shared", kKeyAllAccess, c) == kErrorSuccess &&
+           reg_set_value(c, "v", RegValue::from_dword(2)) == kErrorSuccess &&
+           reg_create_key(HKEY_CURRENT_USER, "Software\\Shared\\New", kKeyAllAccess, c) == kErrorSuccess;
+  });
+  ASSERT_EQ(wait_exit(child), 0);
+  ASSERT_EQ(reg_query_value(k, "v", v), kErrorSuccess);
+  EXPECT_EQ(v.as_dword(), 2u);
+  std::string name;
+  EXPECT_EQ(reg_enum_key(k, 0, name), kErrorSuccess);
+  EXPECT_EQ(name, "New");
+  // And a write of ours keeps what the other process wrote.
+  ASSERT_EQ(reg_set_value(k, "w", RegValue::from_dword(3)), kErrorSuccess);
+  reg_reset_cache();
+  RegKey again;
+  ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Software\\Shared\\New", kKeyRead, again), kErrorSuccess);
+}
+
+}  // namespace
+}  // namespace platform

@@ -155,6 +155,9 @@ TEST(Registry, RefusesKeyNamesWindowsRefuses) {
   EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\" + std::string(256, 'x'), kKeyAllAccess, k), kErrorInvalidParameter);
   EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\" + std::string(255, 'x'), kKeyAllAccess, k), kErrorSuccess);
   EXPECT_EQ(reg_set_value(k, std::string(16384, 'v'), RegValue::from_dword(1)), kErrorInvalidParameter);
+  EXPECT_EQ(reg_set_value(k, std::string_view("a\0b", 3), RegValue::from_dword(1)), kErrorInvalidParameter);
+  RegKey nul;
+  EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, std::string_view("Software\\a\0b", 13), kKeyAllAccess, nul), kErrorInvalidParameter);
 }
 
 TEST(Registry, PredefinedRootsAndAliases) {

@@ -25,3 +25,4 @@ a(-1) = 1 : WScript.Echo "write before start", Err.Number : Err.Clear
 WScript.Echo m(1) : WScript.Echo "wrong dimensions", Err.Number : Err.Clear
 ReDim Preserve x(3, 4) : WScript.Echo "preserve first dimension", Err.Number : Err.Clear
 n = 5 : WScript.Echo n(0) : WScript.Echo "index a number", Err.Number : Err.Clear
+ReDim a(9) : WScript.Echo "redim of a fixed array", Err.Number, Err.Description : Err.Clear

@@ -17,3 +17,4 @@ x = 5 : If x > 1 Then If x > 3 Then WScript.Echo "nested single line"
 WScript.Echo 1 + _
      2 + _
      3
+WScript.Echo #1/2/03 10:30 PM#, CDbl(#1/1/1900 6:00#), #March 4, 2001#, Month(#4/5/2006#)

@@ -1,0 +1,231 @@
+#include "engine/NQCacheFile.h"
+
+#include "common/NQTools.h"
+#include "engine/TarnixException.h"
+#include "platform/file.h"
+#include "platform/locale.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFixedLines = 13;  // identification, key, count, ten header values
+
+// The file's lines as a string list reads them: ends at CR LF, CR or LF; a final line break
+// starts no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  while (start < n) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = n;
+    lines.push_back(text.substr(start, end - start));
+    if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool NeedsQuotes(std::string_view part) {
+  return std::any_of(part.begin(), part.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == ',';
+  });
+}
+
+}  // namespace
+
+const std::string& TNQCacheFile::Identification() {
+  static const std::string line =
+      "*** Velmora Systems (www.velmora.example) - NQCacheFile (Generic Cache File) - Version 1.1 ***";
+  return line;
+}
+
+TNQCacheFile::TNQCacheFile(std::string FileName) : fileName_(std::move(FileName)) {}
+
+void TNQCacheFile::Clear() {
+  rows_.clear();
+  key_.clear();
+  headers_ = {};
+}
+
+int TNQCacheFile::AddItem() {
+  TRow row;
+  row[0] = " ";
+  rows_.push_back(std::move(row));
+  return Count();
+}
+
+TNQCacheFile::TRow& TNQCacheFile::RowAt(int Row) {
+  if (Row < 1 || Row > Count()) throw ERangeError(static_cast<long long>(Row) - 1);
+  return rows_[static_cast<std::size_t>(Row - 1)];
+}
+
+const TNQCacheFile::TRow& TNQCacheFile::RowAt(int Row) const {
+  if (Row < 1 || Row > Count()) throw ERangeError(static_cast<long long>(Row) - 1);
+  return rows_[static_cast<std::size_t>(Row - 1)];
+}
+
+void TNQCacheFile::SetValue(int Row, int Column, std::string Text) {
+  TRow& row = RowAt(Row);
+  if (Column < 1 || Column > kColumns) throw ERangeError(Column);
+  row[static_cast<std::size_t>(Column - 1)] = std::move(Text);
+}
+
+const std::string& TNQCacheFile::GetValue(int Row, int Column) const {
+  const TRow& row = RowAt(Row);
+  if (Column < 1 || Column > kColumns) throw ERangeError(Column);
+  return row[static_cast<std::size_t>(Column - 1)];
+}
+
+void TNQCacheFile::SetHeader(int N, std::string Text) {
+  if (N < 1 || N > kHeaders) throw ERangeError(N);
+  headers_[static_cast<std::size_t>(N - 1)] = std::move(Text);
+}
+
+const std::string& TNQCacheFile::GetHeader(int N) const {
+  if (N < 1 || N > kHeaders) throw ERangeError(N);
+  return headers_[static_cast<std::size_t>(N - 1)];
+}
+
+void TNQCacheFile::Sort() {
+  QCollator collator{QLocale(QString::fromStdString(platform::current_locale().name))};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  // One sort key per row, so the collation runs once per text and not once per comparison.
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(rows_.size());
+  for (const TRow& row : rows_) keys.push_back(collator.sortKey(QString::fromStdString(row[0])));
+  std::vector<std::size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+  std::vector<TRow> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t i : order) sorted.push_back(std::move(rows_[i]));
+  rows_ = std::move(sorted);
+}
+
+std::string TNQCacheFile::FullFileName() const { return NQ_GetTempDir() + fileName_; }
+
+bool TNQCacheFile::IsValid(const std::string& Key) {
+  validated_.reset();
+  auto bytes = platform::read_file(FullFileName());
+  if (!bytes) return false;
+  const std::vector<std::string_view> lines = SplitLines(*bytes);
+  if (lines.size() < 26 || lines[0] != Identification() || lines[1] != Key) return false;
+  key_ = Key;
+  validated_ = std::move(*bytes);
+  return true;
+}
+
+bool TNQCacheFile::LoadCache() {
+  Clear();
+  std::optional<std::string> bytes = std::move(validated_);
+  validated_.reset();
+  if (!bytes) bytes = platform::read_file(FullFileName());
+  if (!bytes) return false;
+  const std::vector<std::string_view> lines = SplitLines(*bytes);
+  if (lines.size() < kFixedLines) return false;
+  key_ = std::string(lines[1]);
+  for (int n = 0; n < kHeaders; ++n) headers_[static_cast<std::size_t>(n)] = std::string(lines[3 + static_cast<std::size_t>(n)]);
+  int count = 0;
+  try {
+    count = tnpStrToInt(lines[2]);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  if (count < 0) return false;
+  // The count is trusted only as far as the lines are there.
+  const std::size_t available = (lines.size() - kFixedLines) / kColumns;
+  const std::size_t wanted = static_cast<std::size_t>(count);
+  rows_.reserve(std::min(available, wanted));
+  std::size_t line = kFixedLines;
+  for (std::size_t r = 0; r < wanted && r < available; ++r) {
+    TRow row;
+    for (std::size_t c = 0; c < kColumns; ++c) row[c] = std::string(lines[line++]);
+    rows_.push_back(std::move(row));
+  }
+  return wanted <= available;
+}
+
+std::string TNQCacheFile::FileBytes() const {
+  std::string out;
+  std::size_t size = Identification().size() + key_.size() + 64;
+  for (const std::string& h : headers_) size += h.size() + 2;
+  for (const TRow& row : rows_)
+    for (const std::string& v : row) size += v.size() + 2;
+  out.reserve(size);
+  auto line = [&out](std::string_view s) {
+    out += s;
+    out += "\r\n";
+  };
+  line(Identification());
+  line(key_);
+  line(std::to_string(rows_.size()));
+  for (const std::string& h : headers_) line(h);
+  for (const TRow& row : rows_)
+    for (const std::string& v : row) line(v);
+  return out;
+}
+
+bool TNQCacheFile::SaveCache() {
+  if (HasLineBreak(key_)) return false;
+  for (const std::string& h : headers_)
+    if (HasLineBreak(h)) return false;
+  for (const TRow& row : rows_)
+    for (const std::string& v : row)
+      if (HasLineBreak(v)) return false;
+  const std::string bytes = FileBytes();
+  // A new file beside the cache, renamed over it: readers of other processes see the old file
+  // or the new one, never a part.
+  static std::atomic<unsigned> serial{0};
+  const std::string target = FullFileName();
+  const std::string temp = NQ_GetTempDir() + ".tnp-" + fileName_ + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(serial.fetch_add(1));
+  {
+    auto file = platform::File::open(temp, platform::Access::Write, platform::kShareNone,
+                                     platform::Disposition::CreateNew);
+    if (!file) return false;
+    if (!file->write(bytes)) {
+      file->close();
+      (void)platform::delete_file(temp);
+      return false;
+    }
+  }
+  if (!platform::move_file(temp, target, true)) {
+    (void)platform::delete_file(temp);
+    return false;
+  }
+  return true;
+}
+
+std::string tnpPathToCommaText(std::string_view Path) {
+  std::vector<std::string> parts;
+  NQ_SplitString(Path, "\\", parts);
+  if (parts.size() == 1 && parts[0].empty()) return "\"\"";
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += ',';
+    const std::string& part = parts[i];
+    if (!NeedsQuotes(part)) {
+      out += part;
+      continue;
+    }
+    out += '"';
+    for (char c : part) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    out += '"';
+  }
+  return out;
+}
