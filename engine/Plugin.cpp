@@ -6,12 +6,12 @@
 #include "engine/tnpEngine_Strings.h"
 #include "platform/file.h"
 #include "platform/process.h"
-#include "platform/ui/localizer.h"
 #include "platform/ui/message_box.h"
 #include "typelib/tnpSettings.h"
 
+#include <QWidget>
+
 #include <atomic>
-#include <map>
 #include <mutex>
 
 namespace {
@@ -19,72 +19,7 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kTwoCrLf = "\r\n\r\n";
 
-// The plugin object's entries of the engine's string table.
-const std::map<int, std::string>& PluginTexts() {
-  static const std::map<int, std::string> kTexts = {
-      {65392,
-       "Please exit all other applications and Tarnix Pro also, then start Tarnix Pro again. Tarnix "
-       "Pro will automatically try to unload the registry file on its next startup. "},
-      {65393, "The error was: %1"},
-      {65394, "Tarnix Pro found a user registry file still loaded to HKEY_LOCAL_MACHINE."},
-      {65395, "This file has been automatically unloaded."},
-      {65396, "Tarnix Pro found a computer registry file still loaded to HKEY_LOCAL_MACHINE."},
-      {65397, "This file has been automatically unloaded."},
-      {65398, "The user registry file <%1> has been loaded by Tarnix Pro successfully."},
-      {65399,
-       "Any change a plugin will now perform to HKEY_CURRENT_USER will be applied to this loaded "
-       "registry file and not to your user registry file."},
-      {65400, ""},
-      {65401, "The computer registry files <%1> and <%2> have been loaded by Tarnix Pro successfully."},
-      {65402,
-       "Any change a plugin will now perform to HKEY_LOCAL_MACHINE (with some exceptions) will be "
-       "applied to these loaded registry files and not to the registry of your computer."},
-      {65403, ""},
-      {65408, "Sourcecode: %3"},
-      {65409, "Error Code %4:"},
-      {65410, "Error Desc: %5"},
-      {65411, "The plugin has been shut down and disabled."},
-      {65412,
-       "You are about to activate Record Mode. If this mode is activated, Tarnix Pro will record "
-       "nearly all changes from a plugin or wizard to a REG file. This file can then be transported "
-       "to a different machine and added to the registry."},
-      {65413, "Please see the Tarnix Pro documentation for known limitations and more information."},
-      {65414, "Are you sure you want to start recording now?"},
-      {65415,
-       "Warning! This plugin changes important system setting that, used incorrectly, can have "
-       "negative effects on your computer. It is highly recommended that only advanced users use "
-       "this plugin."},
-      {65416,
-       "Do you want to activate the plugin? Press \"No\" to disable the plugin so it will not change "
-       "anything on your system. You can still view it safely in this case."},
-      {65417,
-       "Unable to initialize MS Script Control [PluginUnit.Create()] - unable to continue. Error "
-       "was: %1"},
-      {65419,
-       "Tarnix Pro was unable to load the registry file \"%1\". Please make sure that you have all "
-       "access rights (read/write) for this file and that it is not in use by Windows itself."},
-      {65420,
-       "For example, if you try to load a file that belongs to a user, this user must not be logged "
-       "on or using this computer using Terminal Services."},
-      {65421, "The error message was: %2"},
-      {65422, "Tarnix Pro was unable to remove a loaded registry file from HKEY_LOCAL_MACHINE."},
-      {65423,
-       "This does not mean that there is something wrong with your registry, it is properly that a "
-       "different program has locked this key inside the registry and so it can not be unloaded by "
-       "Tarnix Pro."},
-      {65437, "The plugin has been shut down due to an error - unable to execute \"%s\""},
-      {65438, "A failure has occurred in the plugin \"%6\"."},
-      {65439, "Line %1, Column %2:"},
-  };
-  return kTexts;
-}
-
-std::string Text(int Entry) {
-  const auto& texts = PluginTexts();
-  const auto it = texts.find(Entry);
-  if (it == texts.end()) return tnpEngineText(Entry);
-  return platform::ui::Localizer::instance().text(kEngineModule, Entry, it->second);
-}
+std::string Text(int Entry) { return tnpEngineText(Entry); }
 
 // IGlobalOptions of the settings library.
 class TGlobalPluginOptions final : public IPluginOptions {
@@ -185,7 +120,7 @@ TPlugin::TPlugin() {
     scriptControl_->set_use_safe_subset(true);
     scriptControl_->set_language("VBScript");
   } catch (const std::exception& e) {
-    throw ETarnixException(tnpEngineInsertParams(Text(65417), {e.what()}));
+    throw ETarnixException(tnpEngineInsertParams(Text(esScriptControlInit), {e.what()}));
   }
   ResetSteps();
   isReset_ = true;
@@ -207,7 +142,7 @@ TPlugin::~TPlugin() {
 void TPlugin::RefuseWhileEventRuns(std::string_view What) const {
   if (eventDepth_ > 0)
     throw ETarnixException::CreateForPluginFmt(
-        "The plugin is running an event - unable to execute \"%s\" now", {std::string(What)},
+        Text(esPluginBusy), {std::string(What)},
         values_->FileName);
 }
 
@@ -282,7 +217,7 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
   }
 
   if (values.Error)
-    throw ETarnixException::CreateForPluginFmt(Text(65437), {statement}, values.FileName);
+    throw ETarnixException::CreateForPluginFmt(Text(esPluginShutDown), {statement}, values.FileName);
 
   try {
     scriptControl_->clear_error();
@@ -297,7 +232,7 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
       if (!warning.empty() && !values.Disabled && globalOptions_->AllowWarningMessages()) {
         platform::ui::BoxRequest box;
         box.owner = platform::ui::active_window();
-        box.caption = "Tarnix Pro";
+        if (box.owner) box.caption = box.owner->windowTitle().toStdString();
         box.text = warning;
         box.icon = platform::ui::BoxIcon::Warning;
         box.buttons = platform::ui::BoxButtons::YesNo;
@@ -317,8 +252,8 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
 
 std::string TPlugin::BuildScriptErrorText() {
   const script::ScriptErrorInfo& error = scriptControl_->error();
-  const std::string templ = Text(65438) + kTwoCrLf + Text(65439) + kCrLf + Text(65408) + kTwoCrLf +
-                            Text(65409) + kCrLf + Text(65410) + kTwoCrLf + Text(65411);
+  const std::string templ = Text(esScriptErrorTitle) + kTwoCrLf + Text(esScriptErrorLine) + kCrLf + Text(esScriptErrorSource) + kTwoCrLf +
+                            Text(esScriptErrorCode) + kCrLf + Text(esScriptErrorDesc) + kTwoCrLf + Text(esScriptErrorDisabled);
   std::string source = error.text;
   if (source.empty() && error.line >= 1) {
     // A line that does not exist reads empty.
@@ -376,8 +311,8 @@ std::string TPlugin::get_PluginCode() {
 
 std::string TPlugin::get_WarningMessage() {
   if (loader_.Warning.empty()) return {};
-  const std::string warning = loader_.Warning == "1" ? Text(65415) : loader_.Warning;
-  return warning + kTwoCrLf + Text(65416);
+  const std::string warning = loader_.Warning == "1" ? Text(esPluginWarningDefault) : loader_.Warning;
+  return warning + kTwoCrLf + Text(esPluginWarningQuestion);
 }
 
 bool TPlugin::get_RecordMode() { return Values().RecordFile.Recording(); }
@@ -388,7 +323,7 @@ void TPlugin::put_RecordMode(bool) {
     record.SetRecording(false);
     return;
   }
-  const std::string question = Text(65412) + kTwoCrLf + Text(65413) + kTwoCrLf + Text(65414);
+  const std::string question = Text(esRecordModeQuestion) + kTwoCrLf + Text(esRecordModeDocs) + kTwoCrLf + Text(esRecordModeSure);
   if (!globalOptions_->RecordModeConfirm() || NQ_AskYesNo(question)) record.SetRecording(true);
 }
 
@@ -402,12 +337,12 @@ void TPlugin::LaunchEditor() {
 namespace {
 
 std::string UnloadFailureText(const std::string& Message) {
-  return Text(65422) + kTwoCrLf + Text(65423) + kTwoCrLf + Text(65392) + kTwoCrLf +
-         tnpEngineInsertParams(Text(65393), {Message});
+  return Text(esHiveUnloadFailed) + kTwoCrLf + Text(esHiveUnloadFailedNote) + kTwoCrLf + Text(esHiveUnloadRestart) + kTwoCrLf +
+         tnpEngineInsertParams(Text(esHiveUnloadError), {Message});
 }
 
 std::string LoadFailureText(const std::string& Files, const std::string& Message) {
-  return tnpEngineInsertParams(Text(65419) + kTwoCrLf + Text(65420) + kTwoCrLf + Text(65421), {Files, Message});
+  return tnpEngineInsertParams(Text(esHiveLoadFailed) + kTwoCrLf + Text(esHiveLoadFailedExample) + kTwoCrLf + Text(esHiveLoadFailedError), {Files, Message});
 }
 
 }  // namespace
@@ -432,13 +367,13 @@ bool TPlugin::RegLoadMachineStop() {
 
 bool TPlugin::RegLoadUserCheckOrphan() {
   const bool unloaded = RegLoadUserStop();
-  if (unloaded) tnMBoxInfo(Text(65394) + kTwoCrLf + Text(65395));
+  if (unloaded) tnMBoxInfo(Text(esOrphanUser) + kTwoCrLf + Text(esOrphanUserUnloaded));
   return unloaded;
 }
 
 bool TPlugin::RegLoadMachineCheckOrphan() {
   const bool unloaded = RegLoadMachineStop();
-  if (unloaded) tnMBoxInfo(Text(65396) + kTwoCrLf + Text(65397));
+  if (unloaded) tnMBoxInfo(Text(esOrphanMachine) + kTwoCrLf + Text(esOrphanMachineUnloaded));
   return unloaded;
 }
 
@@ -452,7 +387,7 @@ bool TPlugin::RegLoadUserStart() {
     scriptObject_->LoadUserHive(*file);
     result = true;
     if (globalOptions_->RegLoadUserWarning())
-      tnMBoxInfo(tnpEngineInsertParams(Text(65398) + kTwoCrLf + Text(65399) + kTwoCrLf + Text(65400), {*file}));
+      tnMBoxInfo(tnpEngineInsertParams(Text(esUserHiveLoaded) + kTwoCrLf + Text(esUserHiveLoadedNote) + kTwoCrLf + Text(esUserHiveLoadedMore), {*file}));
   } catch (const std::exception& e) {
     if (!result) tnMBoxError(LoadFailureText(*file, e.what()));
   }
@@ -469,7 +404,7 @@ bool TPlugin::RegLoadMachineStart() {
     scriptObject_->LoadMachineHives(files->first, files->second);
     result = true;
     if (globalOptions_->RegLoadMachineWarning())
-      tnMBoxInfo(tnpEngineInsertParams(Text(65401) + kTwoCrLf + Text(65402) + kTwoCrLf + Text(65403),
+      tnMBoxInfo(tnpEngineInsertParams(Text(esMachineHivesLoaded) + kTwoCrLf + Text(esMachineHivesLoadedNote) + kTwoCrLf + Text(esMachineHivesLoadedMore),
                                        {files->first, files->second}));
   } catch (const std::exception& e) {
     if (!result) {

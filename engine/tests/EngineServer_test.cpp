@@ -37,6 +37,8 @@ class EngineServerTest : public ::testing::Test {
     machine_.write(base_ / "cfg" / "system.cfg", machine_.read(TNP_SOURCE_DIR "/common/install/cfg/system.cfg"));
     machine_.write(base_ / "lang" / "tnpEngine.DE", machine_.read(TNP_SOURCE_DIR "/engine/install/lang/tnpEngine.DE"));
     fs::copy_file(TNP_ENGINE_LIBRARY, base_ / "bin" / "libtnpEngine.so");
+    // The script host the engine links, found beside it as after installing.
+    fs::copy_file(fs::path(TNP_ENGINE_LIBRARY).parent_path() / "libtnpScript.so", base_ / "bin" / "libtnpScript.so");
   }
   void TearDown() override {
     unsetenv("TNP_PROGRAM_DIR");
