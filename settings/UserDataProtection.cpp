@@ -98,7 +98,7 @@ Key load_or_create_key() {
 
 }  // namespace
 
-std::filesystem::path key_file() { return config_home() / "tarnix-pro" / "user-data.key"; }
+std::filesystem::path key_file() { return platform::user_secrets_folder() / "user-data.key"; }
 
 std::vector<std::uint8_t> protect(std::string_view clear_text) {
   init_sodium();
