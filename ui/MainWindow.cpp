@@ -158,6 +158,8 @@ TMainWindow::TMainWindow(TMainWindowObjects objects, QWidget* parent)
   helper_->SetTnxDescription(ediDesc_);
   helper_->SetApplyButton(btnApply_);
   helper_->BoundPlugin = objects_.Plugin;
+  // The binder sizes the panel for five elements; the layout keeps that height.
+  ctX_->setFixedHeight(182);
   HookBinderEvents();
 
   UpdateCaption();
