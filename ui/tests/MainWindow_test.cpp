@@ -3,7 +3,11 @@
 #include "ui/MainWindow.h"
 
 #include "runtime/TNX3DlgHelper.h"
+#include "runtime/TNXSysEvents.h"
 #include "runtime/Tnx3Dlg.h"
+#include "platform/text.h"
+#include "platform/ui/localizer.h"
+#include "ui/tnpUI_Strings.h"
 #include "ui/BrowseList.h"
 #include "ui/tests/WindowFixture.h"
 
@@ -15,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,6 +250,51 @@ TEST_F(MainWindowTest, FirstShowFillsTheTree) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.RootNode() && w.RootNode()->childCount() > 0; }, 5000));
   EXPECT_TRUE(w.RootNode()->isExpanded());
   w.hide();
+}
+
+// Another program's news that an item was installed, or that the options changed, rebuilds the
+// tree: the shown plugin is unloaded and the history emptied.
+TEST_F(MainWindowTest, TheSuiteMessagesReloadTheTree) {
+  auto w = Window();
+  TTNXSysEvents other;
+  ASSERT_TRUE(other.Connected());
+  for (const bool newItem : {true, false}) {
+    SCOPED_TRACE(newItem ? "new item" : "config change");
+    ASSERT_TRUE(w->SelectPluginByUIPath("Explorer\\Menus\\Menu show delay"));
+    ASSERT_EQ(w->BrowseList().Count(), 1);
+    if (newItem) other.ExecNewItemInstalled();
+    else other.ExecConfigChange();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->BrowseList().Count() == 0; }, 5000));
+    EXPECT_TRUE(w->Plugin()->FileName().empty());
+    EXPECT_GT(w->RootNode()->childCount(), 0);
+  }
+}
+
+TEST(UITexts, GermanFileCoversEveryText) {
+  const std::string file = TNP_SOURCE_DIR "/ui/install/lang/tnpUI.DE";
+  const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
+  ASSERT_EQ(table.size(), 1u);
+  std::set<int> german;
+  for (const auto& [key, value] : table.begin()->second) german.insert(std::stoi(key));
+  const std::set<int> ids = {usBartPE1, usBartPE2, usBartPE3, usPluginNotInTree, usRecordModeExit,
+                             usRecordModeExitNote, usRestartNeeded, usRestartNow, usRestart, usLogoffNeeded,
+                             usLogoffNow, usLogoff, usUserBranch, usMachineBranch, usUserHiveLoaded,
+                             usMachineHivesLoaded, usRootCaption, usReady, usFinished, usReadingPlugins,
+                             usNoPlugins, usPluginFailedBefore, usPluginNotStarted, usLoadingPlugin,
+                             usPluginFailure, usApplying, usApplied, usErrorLoadingPlugins, usSeveralPaths};
+  EXPECT_EQ(german, ids);
+
+  engine_test::TestMachine machine;
+  machine.Write("C:\\lang\\tnpUI.DE", engine_test::TestMachine::read(file));
+  auto& localizer = platform::ui::Localizer::instance();
+  localizer.set_folder(machine.Host("C:\\lang"));
+  localizer.init();
+  localizer.switch_to("DE");
+  EXPECT_EQ(tnpUIStr(usRootCaption), "Alle Tarnix Pro Plugins");
+  EXPECT_EQ(tnpUIStr(usErrorLoadingPlugins), "Fehler beim Laden der Plugins: ");
+  localizer.switch_to("");
+  EXPECT_EQ(tnpUIStr(usRootCaption), "All Tarnix Pro Plugins");
+  localizer.reset();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
       rc = 1;
     }
     w.Tree()->expandAll();
+    if (w.SelectedNode()) w.Tree()->scrollToItem(w.SelectedNode());
     QTest::qWait(300);
     if (!w.grab().save(QString::fromLocal8Bit(argv[1]))) rc = 1;
     w.hide();
