@@ -33,6 +33,8 @@ class PluginInstallServerTest : public ::testing::Test {
     fs::create_directories(base / "bin");
     machine_.write(base / "cfg" / "system.cfg", machine_.read(TNP_SOURCE_DIR "/common/install/cfg/system.cfg"));
     fs::copy_file(TNP_ENGINE_LIBRARY, base / "bin" / "libtnpEngine.so");
+    // The script host the engine links, found beside it as after installing.
+    fs::copy_file(fs::path(TNP_ENGINE_LIBRARY).parent_path() / "libtnpScript.so", base / "bin" / "libtnpScript.so");
     handle_ = dlopen((base / "bin" / "libtnpEngine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
     auto reg = reinterpret_cast<DllRegisterServerFn>(dlsym(handle_, "DllRegisterServer"));
