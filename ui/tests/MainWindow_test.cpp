@@ -12,6 +12,7 @@
 #include "ui/tests/WindowFixture.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -268,6 +269,27 @@ TEST_F(MainWindowTest, TheSuiteMessagesReloadTheTree) {
     EXPECT_TRUE(w->Plugin()->FileName().empty());
     EXPECT_GT(w->RootNode()->childCount(), 0);
   }
+}
+
+// A plugin whose unload event fails never keeps the window from closing.
+TEST_F(TreeTest, AFailingTerminateDoesNotKeepTheWindowOpen) {
+  m.machine.Write("C:\\Plugins\\stuck.tnp",
+                  "\"FILE\"=\"Velmora Systems Tarnix Plugin 6.0\"\r\n\"TYPE\"=\"6\"\r\n\"COUNT\"=\"1\"\r\n"
+                  "\"NAME\"=\"Stuck\"\r\n\"UIPATH\"=\"Tests\"\r\n\"LANGUAGE\"=\"VBScript\"\r\n\r\n"
+                  "Sub Plugin_Initialize()\r\nEnd Sub\r\nSub Plugin_Terminate()\r\n  Err.Raise 5\r\nEnd Sub\r\n");
+  auto w = Window();
+  ASSERT_TRUE(w->SelectPluginByUIPath("Tests\\Stuck"));
+  EXPECT_TRUE(w->FormCloseQuery());
+  EXPECT_TRUE(w->Starts().empty()) << "nothing asked for a restart or a log-off";
+}
+
+// Without an argument the program ends at once and shows no window.
+TEST(Program, EndsWithoutArguments) {
+  QProcess p;
+  p.start(TNP_BINARY_DIR "/bin/tnpUI", {});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
 }
 
 TEST(UITexts, GermanFileCoversEveryText) {
