@@ -320,6 +320,11 @@ void TMainWindow::BuildWidgets() {
     status->addPermanentWidget(label, width == 250 ? 1 : 0);
     panels_.push_back(label);
   }
+  // Displays of fewer than 16 bits per pixel get a toolbar of captions only.
+  if (depth() < 16) {
+    tbtToolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (QAction* a : tbtToolbar_->actions()) a->setIcon(QIcon());
+  }
   resize(800, 560);
 }
 

@@ -271,6 +271,50 @@ TEST_F(MainWindowTest, TheSuiteMessagesReloadTheTree) {
   }
 }
 
+// With simple navigation, a folder opened by a click closes the folders beside it at the next
+// expansion; the first expansion after a refresh closes nothing.
+TEST_F(TreeTest, SimpleNavigationClosesTheFoldersBeside) {
+  m.globalOptions->flags["SimpleTreeViewNavigation"] = true;
+  auto w = Window();
+  w->ClearTree();
+  w->AddPluginNode({"A", "One"}, "C:\\Plugins\\a.tnp", false);
+  w->AddPluginNode({"B", "Two"}, "C:\\Plugins\\b.tnp", false);
+  w->AddPluginNode({"C", "Three"}, "C:\\Plugins\\c.tnp", false);
+  QTreeWidgetItem* a = w->RootNode()->child(0);
+  QTreeWidgetItem* b = w->RootNode()->child(1);
+  QTreeWidgetItem* c = w->RootNode()->child(2);
+  c->setExpanded(true);  // open before, not by a click
+  w->ActivateNode(a, Qt::LeftButton);
+  EXPECT_TRUE(a->isExpanded());
+  EXPECT_TRUE(c->isExpanded());
+  w->ActivateNode(b, Qt::LeftButton);
+  EXPECT_TRUE(b->isExpanded());
+  EXPECT_FALSE(a->isExpanded());
+  EXPECT_FALSE(c->isExpanded());
+  w->ActivateNode(b, Qt::LeftButton);
+  EXPECT_FALSE(b->isExpanded()) << "a click on an open folder closes it";
+}
+
+// A right click on a plugin that is not the loaded one leaves only Delete of the plugin actions;
+// nothing is loaded.
+TEST_F(MainWindowTest, RightClickOnAnotherPluginOffersOnlyDelete) {
+  auto w = Window();
+  ASSERT_TRUE(w->SelectPluginByUIPath("Explorer\\Menus\\Menu show delay"));
+  QTreeWidgetItem* loaded = w->SelectedNode();
+  ASSERT_TRUE(w->SelectPluginByUIPath("Desktop\\Mouse\\Double-click speed"));
+  QTreeWidgetItem* other = w->SelectedNode();
+  w->ActivateNode(loaded, Qt::RightButton);
+  EXPECT_EQ(w->Plugin()->FileName(), "C:\\Plugins\\mouse-double-click.tnp");
+  const auto action = [&](const char* name) { return w->findChild<QAction*>(name); };
+  EXPECT_FALSE(action("actItemOpen")->isEnabled());
+  EXPECT_TRUE(action("actItemDelete")->isEnabled());
+  w->ActivateNode(other, Qt::RightButton);
+  EXPECT_TRUE(action("actItemOpen")->isEnabled());
+  w->ActivateNode(w->RootNode(), Qt::RightButton);
+  EXPECT_TRUE(w->RootNode()->isExpanded());
+  EXPECT_FALSE(action("actItemOpen")->isEnabled() || action("actItemDelete")->isEnabled());
+}
+
 // A plugin whose unload event fails never keeps the window from closing.
 TEST_F(TreeTest, AFailingTerminateDoesNotKeepTheWindowOpen) {
   m.machine.Write("C:\\Plugins\\stuck.tnp",
