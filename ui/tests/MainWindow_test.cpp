@@ -250,6 +250,32 @@ TEST_F(MainWindowTest, FirstShowFillsTheTree) {
   w.show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.RootNode() && w.RootNode()->childCount() > 0; }, 5000));
   EXPECT_TRUE(w.RootNode()->isExpanded());
+  EXPECT_TRUE(w.Starts().empty());
+  w.hide();
+}
+
+// After the first fill: the tip of the day starts (recorded while tnpInfo is not installed), or on
+// a BartPE CD the warning that names the two hive commands shows instead.
+TEST_F(MainWindowTest, FirstFillStartsTheTipOrWarnsOnBartPE) {
+  m.globalOptions->flags["DisplayTipOfDay"] = true;
+  {
+    TMainWindow w(m.Objects());
+    w.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Starts().empty(); }, 5000));
+    EXPECT_EQ(w.Starts()[0].kind, xexecInfoTips);
+    EXPECT_TRUE(w.Starts()[0].recorded);
+    w.hide();
+  }
+  m.globalOptions->flags["BartPE_Active"] = true;
+  platform::ui::clear_shown();
+  TMainWindow w(m.Objects());
+  w.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !platform::ui::shown().empty(); }, 5000));
+  EXPECT_TRUE(w.Starts().empty());
+  const std::string text = platform::ui::shown().back().text;
+  EXPECT_NE(text.find("<Load &User Registry...> and <Load &Computer Registry...> (inside the &File menu)"),
+            std::string::npos)
+      << text;
   w.hide();
 }
 
