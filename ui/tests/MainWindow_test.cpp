@@ -136,6 +136,28 @@ TEST_F(MainWindowTest, HistoryGoesBackAndForwardOverLoadedPlugins) {
   EXPECT_TRUE(w->Plugin()->FileName().empty());
 }
 
+// F8 and Ctrl+F8 open the neighbours in the cache's order; nothing happens at either end.
+TEST_F(MainWindowTest, MovesToTheNeighbourItemsOfTheCache) {
+  auto objects = m.Objects();
+  auto cache = objects.PluginsCacheEx;
+  TMainWindow w(std::move(objects));
+  w.RefreshAll();
+  const int count = cache->Count();
+  ASSERT_GT(count, 3);
+  ASSERT_TRUE(w.SelectPluginByUIPath(cache->ItemUIPath(2)));
+  w.MoveToNeighbourItem(true);
+  EXPECT_EQ(w.NodePath(w.SelectedNode()), cache->ItemUIPath(3));
+  EXPECT_EQ(w.Plugin()->FileName(), cache->ItemFilename(3));
+  w.MoveToNeighbourItem(false);
+  w.MoveToNeighbourItem(false);
+  EXPECT_EQ(w.NodePath(w.SelectedNode()), cache->ItemUIPath(1));
+  w.MoveToNeighbourItem(false);
+  EXPECT_EQ(w.NodePath(w.SelectedNode()), cache->ItemUIPath(1));
+  ASSERT_TRUE(w.SelectPluginByUIPath(cache->ItemUIPath(count)));
+  w.MoveToNeighbourItem(true);
+  EXPECT_EQ(w.NodePath(w.SelectedNode()), cache->ItemUIPath(count));
+}
+
 TEST(BrowseList, FlagsFollowThePosition) {
   TBrowseList l;
   EXPECT_EQ(l.Position(), -1);
