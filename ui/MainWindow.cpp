@@ -653,9 +653,11 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
       const int icon_width = trvMain_->iconSize().width() > 0 ? trvMain_->iconSize().width() : 16;
       on_item = pos.x() >= r.left() && pos.x() <= r.left() + icon_width + 8 + text_width;
     }
-    if (on_item || activate_selected_) Guarded([&] { ActivateNode(on_item ? node : nullptr, me->button()); });
+    const bool handled = on_item || activate_selected_;
+    if (handled) Guarded([&] { ActivateNode(on_item ? node : nullptr, me->button()); });
     activate_selected_ = false;
-    return true;
+    // Presses beside the caption (the expand button among them) stay the tree's own.
+    return handled;
   }
   if (watched == trvMain_ && event->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(event);
