@@ -158,6 +158,25 @@ TEST_F(MainWindowTest, MovesToTheNeighbourItemsOfTheCache) {
   EXPECT_EQ(w.NodePath(w.SelectedNode()), cache->ItemUIPath(count));
 }
 
+// A press opens a node only on its icon or caption, not in the space beyond it.
+TEST_F(MainWindowTest, APressOnTheCaptionOpensThePlugin) {
+  auto w = Window();
+  w->resize(900, 700);
+  w->show();
+  w->Tree()->expandAll();
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(w->Tree()); *it; ++it)
+    if (w->NodeFileName(*it) == "C:\\Plugins\\mouse-double-click.tnp") node = *it;
+  ASSERT_NE(node, nullptr);
+  w->Tree()->scrollToItem(node);
+  const QRect r = w->Tree()->visualItemRect(node);
+  QTest::mouseClick(w->Tree()->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 2, r.center().y()));
+  EXPECT_TRUE(w->Plugin()->FileName().empty());
+  QTest::mouseClick(w->Tree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 30, r.center().y()));
+  EXPECT_EQ(w->Plugin()->FileName(), "C:\\Plugins\\mouse-double-click.tnp");
+  w->hide();
+}
+
 TEST(BrowseList, FlagsFollowThePosition) {
   TBrowseList l;
   EXPECT_EQ(l.Position(), -1);
