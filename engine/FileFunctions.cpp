@@ -138,8 +138,8 @@ Variant TInnerPlugin_INI::ReadValue(const std::string& FileName, const std::stri
 void TInnerPlugin_INI::DescribeWriteValue(const std::string& FileName, const std::string& Section,
                                           const std::string& Entry, const Variant& Value) {
   OpenIni(FileName);
-  values_.ActionText =
-      Action(esActIniWrite, {FileName, Section, Entry, platform::com::to_string(Value.deref())});
+  const std::string value = platform::com::to_string(Value.deref());
+  values_.ActionText = Action(esActIniWrite, {FileName, Section, Entry, value});
 }
 
 void TInnerPlugin_INI::WriteValue(const std::string& FileName, const std::string& Section,
@@ -376,8 +376,12 @@ std::int32_t TInnerPlugin_TxtFile::FindLine(const std::string& SearchFor, bool M
 
 void TInnerPlugin_TxtFile::DescribeSetLine(std::int32_t LineNumber, const std::string& Text) {
   RequireOpen();
-  values_.ActionText = LineNumber != 0 ? Action(esActTxtReplace, {fileName_, GetLine(LineNumber), Text})
-                                       : Action(esActTxtAppend, {fileName_, Text});
+  if (LineNumber == 0) {
+    values_.ActionText = Action(esActTxtAppend, {fileName_, Text});
+    return;
+  }
+  const std::string current = GetLine(LineNumber);
+  values_.ActionText = Action(esActTxtReplace, {fileName_, current, Text});
 }
 
 void TInnerPlugin_TxtFile::SetLine(std::int32_t LineNumber, const std::string& Text) {
@@ -404,7 +408,8 @@ void TInnerPlugin_TxtFile::InsertLine(std::int32_t LineNumber, const std::string
 
 void TInnerPlugin_TxtFile::DescribeDeleteLine(std::int32_t LineNumber) {
   RequireOpen();
-  values_.ActionText = Action(esActTxtDelete, {fileName_, GetLine(LineNumber)});
+  const std::string current = GetLine(LineNumber);
+  values_.ActionText = Action(esActTxtDelete, {fileName_, current});
 }
 
 void TInnerPlugin_TxtFile::DeleteLine(std::int32_t LineNumber) {

@@ -2,7 +2,9 @@
 
 #include "engine/tnpEngine_Strings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/script.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,6 +49,13 @@ void TInputWindowForm::btnOKClick() { accept(); }
 void TInputWindowForm::btnCancelClick() { reject(); }
 
 std::optional<std::string> tnpShowInputWindow(const std::string& Text, const std::string& DefaultValue) {
+  // A program without a window system (a console tool hosting plugins) cannot show a form; the
+  // window counts as cancelled, as an unanswered modal window does in headless runs.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    platform::ui::log_shown({"modal InputWindowForm", tnpEngineText(esInputWindowCaption), Text,
+                             "reject (no window system)"});
+    return std::nullopt;
+  }
   TInputWindowForm form;
   form.setWindowTitle(QString::fromStdString(tnpEngineText(esInputWindowCaption)));
   form.ediMain->setText(QString::fromStdString(DefaultValue));

@@ -269,6 +269,14 @@ TEST_F(NqsetTest, IndicateSettingChangeBroadcastsWinIniChange) {
   EXPECT_EQ(message->lparam, 0);
 }
 
+TEST_F(NqsetTest, InputWindowWithoutAWindowSystemCountsAsCancelled) {
+  if (QCoreApplication::instance()) GTEST_SKIP() << "this process already has its application object";
+  EXPECT_TRUE(Eval("IsEmpty(InputWindow(\"Your name?\", \"proposed\", 1))").as_bool());
+  const auto shown = platform::ui::shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].answer, "reject (no window system)");
+}
+
 QApplication& App() {
   static int argc = 1;
   static char name[] = "nqset_tests";

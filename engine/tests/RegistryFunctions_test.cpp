@@ -186,6 +186,15 @@ TEST_F(NqsetTest, RecordTextOfNamesWithBackslashesAndQuotes) {
   // A value that a REGEDIT4 line cannot carry becomes a warning block.
   ASSERT_EQ(Apply("RegWriteValue \"HKCU\\Software\\X\\multi\", \"a\" & vbLf & \"b\", 1"), "");
   EXPECT_TRUE(values->RecordFile.WarningsIssued());
+  ASSERT_EQ(values->RecordFile.Lines.size(), 9u);  // the action's second line is a comment too
+  EXPECT_EQ(values->RecordFile.Lines[5].rfind("; Action: Write [a", 0), 0u);
+  // So does a character that Windows-1252 has no code for, in the hex forms too.
+  values->RecordFile.SetRecording(true);
+  ASSERT_EQ(Apply("RegWriteValue \"HKCU\\Software\\X\\e\", \"\xCE\xA9\", 4\n"
+                  "RegWriteValue \"HKCU\\Software\\X\\m\", Array(\"a\", \"\xCE\xA9\"), 5"), "");
+  ASSERT_EQ(values->RecordFile.Lines.size(), 10u);
+  EXPECT_EQ(values->RecordFile.Lines[2], "; Action: Write [\xCE\xA9] to the registry path [HKCU\\Software\\X\\e]");
+  EXPECT_EQ(values->RecordFile.Lines[7], "; Action: Write [a|\xCE\xA9|] to the registry path [HKCU\\Software\\X\\m]");
 }
 
 TEST_F(NqsetTest, ReadValueTypes) {

@@ -310,6 +310,7 @@ void append_key_block(std::string& out, const Key& k) {
     if (it != chain.rbegin()) out += "\\\\";
     escape_utf8(out, (*it)->name, true);
   }
+  k.load_stamps();
   std::snprintf(buf, sizeof buf, "] %llu\n", static_cast<unsigned long long>(k.modified));
   out += buf;
   if (k.has_time) {
@@ -559,7 +560,34 @@ const std::vector<const Key*>& Key::wine_order() const {
   return wine_sorted;
 }
 
+void Key::load_stamps() const {
+  if (!stamps_pending || raw.empty()) return;
+  stamps_pending = false;
+  const std::size_t nl = raw.find('\n');
+  std::string_view first = raw.substr(0, nl);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  const std::size_t close = first.rfind(']');
+  if (close != std::string_view::npos) {
+    std::string_view num = first.substr(close + 1);
+    while (!num.empty() && num.front() == ' ') num.remove_prefix(1);
+    while (!num.empty() && num.back() == ' ') num.remove_suffix(1);
+    std::uint64_t v;
+    if (parse_dec_number(num, v)) modified = v;
+  }
+  if (has_time) {
+    const std::size_t t = raw.find("\n#time=");
+    if (t != std::string_view::npos) {
+      std::string_view hex = raw.substr(t + 7);
+      hex = hex.substr(0, hex.find('\n'));
+      if (!hex.empty() && hex.back() == '\r') hex.remove_suffix(1);
+      std::uint64_t v;
+      if (parse_hex_number(hex, v)) filetime = v;
+    }
+  }
+}
+
 void Key::touch() {
+  stamps_pending = false;
   for (Key* p = this; p && p->span_valid; p = p->parent) {
     p->span_valid = false;
     p->span = {};
@@ -615,8 +643,15 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   bool many_used = false;
 
   auto close_block = [&](std::size_t end) {
-    if (current) {
-      if (current->raw.empty() && !current->dirty) current->raw = text.substr(block_start, end - block_start);
+    if (!current) return;
+    const std::string_view block = text.substr(block_start, end - block_start);
+    if (current->raw.empty() && !current->dirty) {
+      current->raw = block;
+    } else if (current->stamps_pending) {
+      // Written anew: its stamps are needed, and its block is not kept.
+      current->raw = block;
+      current->load_stamps();
+      current->raw = {};
     }
   };
   // Lines we do not interpret: the raw block has them; extra_lines keeps them for a rewrite.
@@ -688,11 +723,6 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       close_block(line_start);
       skipping = false;
       const std::string_view path = line.substr(1, close - 1);
-      std::uint64_t mtime = 0;
-      std::string_view rest = line.substr(close + 1);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-      const bool have_mtime = parse_dec_number(rest, mtime);
 
       // Walk the components.
       Key* k = hive.root;
@@ -714,11 +744,12 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
             shared = false;
             // One look at the name: plain ASCII (used as it stands), and whether it sorts apart
             // by lower and upper case.
-            bool plain = true, apart = false;
+            unsigned high = 0, apart_count = 0;
             for (unsigned char ch : comp) {
-              plain = plain && ch < 0x80;
-              apart = apart || (ch >= 0x5B && ch <= 0x60);
+              high |= ch;
+              apart_count += static_cast<unsigned>(ch - 0x5B) < 6;
             }
+            const bool plain = high < 0x80, apart = apart_count != 0;
             k = plain ? k->add_child_named(comp, true, nullptr, apart ? 1 : 0) : k->add_child(decode_name(comp));
           }
           next_prev.emplace_back(comp, k);
@@ -747,14 +778,15 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       block_start = line_start;
       if (k->listed) {
         // The same key a second time: its blocks are merged and written anew.
+        k->load_stamps();
         k->dirty = true;
         k->raw = {};
       } else {
         k->listed = true;
         k->dirty = false;
         k->raw = {};
+        k->stamps_pending = true;
       }
-      if (have_mtime) k->modified = mtime;
       continue;
     }
 
@@ -765,12 +797,8 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
 
     if (line.starts_with('#')) {
       if (line.starts_with("#time=")) {
-        std::uint64_t ft;
-        if (parse_hex_number(line.substr(6), ft)) {
-          current->has_time = true;
-          current->filetime = ft;
-          continue;
-        }
+        current->has_time = true;  // the value is read from the block when needed
+        continue;
       } else if (line == "#link") {
         current->is_link = true;
         continue;

@@ -47,8 +47,12 @@ struct Key {
   // While the subtree is unchanged since loading: its whole text, one piece of the loaded file.
   bool span_valid = false;
   std::string_view span;
-  std::uint64_t modified = 0;   // seconds since 1970 (the number after the key line)
-  std::uint64_t filetime = 0;   // #time=, 100 ns since 1601
+  // Stamps: the number after the key line (seconds since 1970) and #time= (100 ns since 1601).
+  // Read from `raw` only when asked for (stamps_pending), most loads never need them.
+  mutable bool stamps_pending = false;
+  mutable std::uint64_t modified = 0;
+  mutable std::uint64_t filetime = 0;
+  void load_stamps() const;
   // What few keys have, apart so that the common key stays small.
   struct Extra {
     std::string class_name;

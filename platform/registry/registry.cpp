@@ -706,7 +706,8 @@ RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
     info.max_value_name_length = std::max(info.max_value_name_length, static_cast<std::uint32_t>(utf16_length(v.name)));
     info.max_value_data_length = std::max(info.max_value_data_length, static_cast<std::uint32_t>(v.data.size()));
   }
-  info.last_write_time = node->has_time ? node->filetime : unix_to_filetime(node->modified);
+  node->load_stamps();
+  info.last_write_time = node->has_time && node->filetime ? node->filetime : unix_to_filetime(node->modified);
   return kErrorSuccess;
 }
 
@@ -759,6 +760,8 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
 
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(file, ec).lexically_normal();
+  if (abs.native().find_first_of("\t\n") != std::string::npos)
+    return fail(kErrorInvalidParameter, "a hive file name may not hold a tab or a line break");  // the table's separators
   struct stat st;
   if (::stat(abs.c_str(), &st) != 0) {
     const int e = errno;

@@ -7,8 +7,11 @@
 // under HKEY_LOCAL_MACHINE. Every call returns a Win32 error code (kErrorSuccess when it worked);
 // reg_error_detail() then says, for this thread, what exactly was wrong and where.
 //
-// Several processes may use one machine at once: every write locks the hive file, re-reads it when
-// another process changed it, and replaces it atomically; reads pick up a changed file.
+// Several processes may use one machine at once: every write takes the hive's lock (".<file>.lock"
+// beside it), re-reads the file when another process changed it, and replaces it atomically
+// (temporary file, fsync, rename); reads pick up a changed file. While Wine's own server runs on
+// the machine, writes to the machine's hives fail with kErrorSharingViolation. The table of loaded
+// hives is the machine's ".tnp-hive-mounts".
 #pragma once
 
 #include "platform/error.h"

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -92,6 +93,25 @@ void BM_SerializeSystemReg(benchmark::State& state) {
   std::string error;
   if (!registry_detail::parse_wine_hive(hive, error)) state.SkipWithError(error.c_str());
   for (auto _ : state) benchmark::DoNotOptimize(registry_detail::serialize_wine_hive(hive).data());
+}
+
+// The same in a forked process of its own (fork and exit included).
+void BM_QueryOneValueForkedProcess(benchmark::State& state) {
+  for (auto _ : state) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      reg_reset_cache();
+      RegKey k;
+      RegValue v;
+      const bool ok = reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", kKeyRead, k) ==
+                          kErrorSuccess &&
+                      reg_query_value(k, "CurrentVersion", v) == kErrorSuccess;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("query failed");
+  }
 }
 
 void BM_QueryOneValueWarm(benchmark::State& state) {
@@ -216,6 +236,7 @@ BENCHMARK(BM_RatioSetToWriteWithFsync)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_ReadAndSplitLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSystemReg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneValueFresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneValueForkedProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializeSystemReg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneValueWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteSameBytesWithFsync)->Unit(benchmark::kMillisecond);

@@ -141,6 +141,7 @@ class FakeWineServer {
     std::snprintf(dir, sizeof dir, "/tmp/.wine-%u/server-%llx-%llx", static_cast<unsigned>(::getuid()),
                   static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
     dir_ = dir;
+    created_parent_ = !std::filesystem::exists(dir_.parent_path());
     std::filesystem::create_directories(dir_);
     fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
@@ -158,10 +159,12 @@ class FakeWineServer {
     stop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+    if (created_parent_) std::filesystem::remove(dir_.parent_path(), ec);  // only when empty
   }
 
  private:
   std::filesystem::path dir_;
+  bool created_parent_ = false;
   int fd_ = -1;
 };
 

@@ -144,6 +144,9 @@ TEST(WineFormat, ReadsEveryFormWineWrites) {
   std::vector<std::string> names;
   ASSERT_EQ(reg_enum_value_names(k, names), kErrorSuccess);
   EXPECT_EQ(names.size(), std::size(cases));  // the comment is no value
+  RegKeyInfo info;
+  ASSERT_EQ(reg_query_info_key(k, info), kErrorSuccess);
+  EXPECT_EQ(info.last_write_time, 0x1d9f0c0a1b2c3d4u);  // #time=
 
   // The link key leads to HKLM\Software; opening Software\Forms\Link\Forms comes back here.
   RegKey via_link;
