@@ -3,9 +3,12 @@
 #include "common/NQTools.h"
 #include "common/tnpTools.h"
 #include "engine/LocalUserProfiles.h"
+#include "engine/tnpEngine_Strings.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/localizer.h"
+#include "runtime/TNXFormCtrl.h"
 #include "typelib/tnpSettings.h"
 
 #include <QGroupBox>
@@ -55,18 +58,26 @@ void OpenHelp() {
   tnShellExecute(executer->CommandLine());
 }
 
-void FixedFrame(QDialog& Dialog, const char* Name, const char* Caption) {
+// A fixed dialog frame with only the system menu, and its form control: a taskbar button and the
+// user's font, no stored placement.
+TTNXFormCtrl* FixedFrame(QDialog& Dialog, const char* Name, const char* Caption) {
   Dialog.setObjectName(QString::fromUtf8(Name));
   Dialog.setWindowTitle(QString::fromUtf8(Caption));
   Dialog.setModal(true);
   Dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                         Qt::WindowCloseButtonHint);
+  auto* control = new TTNXFormCtrl(&Dialog);
+  control->setObjectName("TNXFormCtrl1");
+  control->SetLoadWindowSize(false);
+  control->SetShowInTaskbar(true);
+  control->SetReconfigureFont(true);
+  return control;
 }
 
 }  // namespace
 
 TPluginUnitRegLoadForm::TPluginUnitRegLoadForm() {
-  FixedFrame(*this, "PluginUnitRegLoadForm", "User Registry File Loading");
+  TTNXFormCtrl* formControl = FixedFrame(*this, "PluginUnitRegLoadForm", "User Registry File Loading");
   profiles_ = platform::com::make_object<TLocalUserProfiles>();
 
   lstUsers_ = new QListWidget(this);
@@ -109,6 +120,8 @@ TPluginUnitRegLoadForm::TPluginUnitRegLoadForm() {
   connect(btnBrowse, &QPushButton::clicked, this, [this] { btnBrowseClick(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
   connect(lstUsers_, &QListWidget::itemSelectionChanged, this, [this] { lstUsersClick(); });
+  platform::ui::Localizer::instance().translate_form(this, kEngineModule);
+  formControl->Loaded();
 }
 
 TPluginUnitRegLoadForm::~TPluginUnitRegLoadForm() = default;
@@ -150,7 +163,7 @@ std::string TPluginUnitRegLoadForm::SID() const { return staSID_->text().toStdSt
 std::string TPluginUnitRegLoadForm::Filename() const { return staFilename_->text().toStdString(); }
 
 TPluginUnitRegLoadMachineForm::TPluginUnitRegLoadMachineForm() {
-  FixedFrame(*this, "PluginUnitRegLoadMachineForm", "Computer Registry File Loading");
+  TTNXFormCtrl* formControl = FixedFrame(*this, "PluginUnitRegLoadMachineForm", "Computer Registry File Loading");
   ediSoftwareFile_ = new QLineEdit(this);
   ediSoftwareFile_->setObjectName("ediSoftwareFile");
   ediSystemFile_ = new QLineEdit(this);
@@ -191,6 +204,8 @@ TPluginUnitRegLoadMachineForm::TPluginUnitRegLoadMachineForm() {
   connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
   connect(btnBrowseSoftware, &QPushButton::clicked, this, [this] { btnBrowseSoftwareFileClick(); });
   connect(btnBrowseSystem, &QPushButton::clicked, this, [this] { btnBrowseSystemFileClick(); });
+  platform::ui::Localizer::instance().translate_form(this, kEngineModule);
+  formControl->Loaded();
 }
 
 void TPluginUnitRegLoadMachineForm::Browse(QLineEdit* Edit) {

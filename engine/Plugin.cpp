@@ -4,6 +4,7 @@
 #include "engine/HiveDialogs.h"
 #include "engine/TarnixException.h"
 #include "engine/tnpEngine_Strings.h"
+#include "platform/debug.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/ui/message_box.h"
@@ -132,7 +133,8 @@ TPlugin::~TPlugin() {
   if (scriptObject_) {
     try {
       (void)RegLoadUserStop();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      platform::debug_output(std::string("TPlugin: user hive not unloaded: ") + e.what());
     }
   }
   scriptControl_.reset();
@@ -152,11 +154,15 @@ void TPlugin::ResetSteps() {
   Values().Reset();
   lastErrorMessage_.clear();
   isReset_ = true;
+  // After loads of headers only, the control still holds no code and an unused script object:
+  // the header cache loads a whole folder through one object without rebuilding them.
+  if (controlClean_) return;
   scriptControl_->set_language("VBScript");
   scriptControl_->reset();
   scriptObject_ = CreatePluginScriptObject(Values());
   scriptControl_->set_timeout(g_timeout.load());
   scriptControl_->add_object("nqset", scriptObject_->Dispatch(), true);
+  controlClean_ = true;
 }
 
 void TPlugin::Reset() {
@@ -179,6 +185,9 @@ void TPlugin::Load(const std::string& Path) {
   Values().FileName = resolved;
   if (loadOnlyTypeInfo_) return;
 
+  // The body's top-level code runs here: it is guarded like an event.
+  TEventScope scope(*this, eventDepth_);
+  controlClean_ = false;
   try {
     if (loader_.Type == 8 || loader_.Type == 9) Values().ClearListElements();
     scriptControl_->clear_error();
@@ -196,6 +205,7 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
                    const platform::com::Variant& Para2) {
   RefuseWhileEventRuns("Exec");
   TEventScope scope(*this, eventDepth_);
+  controlClean_ = false;
   TCommonPluginValues& values = Values();
   values.PluginMessage.clear();
 

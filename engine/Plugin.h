@@ -124,6 +124,7 @@ class TPlugin : public platform::com::Object<tnpEngine::IPluginImpl> {
   std::unique_ptr<IPluginOptions> globalOptions_;
   bool loadOnlyTypeInfo_ = false;
   bool isReset_ = false;
+  bool controlClean_ = false;  // no code added or run since the control's last reset
   std::string lastErrorMessage_;
   int eventDepth_ = 0;
 };

@@ -1,11 +1,14 @@
 #include "engine/HiveDialogs.h"
 #include "engine/LocalUserProfiles.h"
+#include "engine/Plugin.h"
+#include "platform/registry/regf_create.h"
 
 #include "common/NQTools.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/system.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
+#include "runtime/TNXFormCtrl.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -92,6 +95,10 @@ TEST_F(DialogTest, UserDialogOffersOtherUsersAndNeedsAFile) {
   Profile("S-1-5-21-0-1002", "C:\\Users\\Bob");
   TPluginUnitRegLoadForm form;
   EXPECT_EQ(form.windowTitle().toStdString(), "User Registry File Loading");
+  auto* formControl = form.findChild<TTNXFormCtrl*>("TNXFormCtrl1");
+  ASSERT_NE(formControl, nullptr);
+  EXPECT_TRUE(formControl->ShowInTaskbar() && formControl->ReconfigureFont());
+  EXPECT_FALSE(formControl->LoadWindowSize());
   QListWidget* users = form.Users();
   ASSERT_EQ(users->count(), 3) << "the current user is not offered";
   EXPECT_EQ(users->item(0)->text().toStdString(), "Anna");
@@ -138,6 +145,41 @@ TEST_F(DialogTest, MachineDialogNeedsBothFiles) {
   EXPECT_EQ(files->second, platform::system_directory() + "\\config\\system");
   platform::ui::set_script({"cancel"});
   EXPECT_FALSE(tnpRunUserHiveDialog().has_value());
+}
+
+// The plugin object's own dialog, answered by the headless script: the chosen user's profile
+// hive is loaded under HKEY_LOCAL_MACHINE and unloaded with the object.
+class QuietOptions : public IPluginOptions {
+ public:
+  std::string PluginDir() override { return "C:\\Plugins\\"; }
+  bool AllowWarningMessages() override { return false; }
+  bool RecordModeConfirm() override { return false; }
+  bool RegLoadUserWarning() override { return false; }
+  bool RegLoadMachineWarning() override { return false; }
+  std::string EditPluginCommand() override { return {}; }
+};
+
+TEST_F(DialogTest, PluginLoadsTheUserChosenInItsDialog) {
+  engine_test::InstalledOptions options;
+  machine.MakeFolder("C:\\Logs");
+  options.data->LogfileDir = "C:\\Logs\\";
+  SetPluginOptionsFactory([] { return std::make_unique<QuietOptions>(); });
+  Profile("S-1-5-21-0-1001", "%SystemDrive%\\Profiles\\Anna");
+  machine.MakeFolder("C:\\Profiles\\Anna");
+  std::string error;
+  ASSERT_TRUE(platform::create_empty_regf(machine.Host("C:\\Profiles\\Anna\\NTUser.DAT"), error)) << error;
+  platform::ui::set_script({"set lstUsers Anna", "click btnOK"});
+  {
+    auto plugin = platform::com::make_object<TPlugin>();
+    EXPECT_TRUE(plugin->RegLoadUserStart());
+    EXPECT_TRUE(plugin->get_RegLoadUser());
+    ASSERT_EQ(platform::reg_mounts().size(), 1u);
+  }
+  EXPECT_TRUE(platform::reg_mounts().empty());
+  platform::ui::set_script({"cancel"});
+  auto plugin = platform::com::make_object<TPlugin>();
+  EXPECT_FALSE(plugin->RegLoadUserStart()) << "Cancel loads nothing";
+  SetPluginOptionsFactory(nullptr);
 }
 
 }  // namespace

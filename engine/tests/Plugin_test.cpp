@@ -350,6 +350,8 @@ TEST_F(PluginTest, UserHiveTakesThePluginsChanges) {
     EXPECT_TRUE(plugin->get_RegUserChanged());
   }
   EXPECT_FALSE(ReadString(platform::HKEY_CURRENT_USER, "Software\\Redirected", "V").has_value());
+  EXPECT_NE(Log().find("Starting user registry loading using file..: C:\\Other\\NTUSER.DAT\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("User registry loading stopped\r\n"), std::string::npos) << Log();
   EXPECT_TRUE(platform::reg_mounts().empty()) << "the last reference unloaded the user hive";
   platform::reg_reset_cache();
   ASSERT_EQ(platform::reg_load_key(platform::HKEY_LOCAL_MACHINE, "Check", machine.Host("C:\\Other\\NTUSER.DAT").string()), platform::kErrorSuccess);
@@ -522,6 +524,14 @@ TEST_F(PluginTest, NestedCallsFromARunningEventAreRefused) {
   EXPECT_EQ(plugin->get_FileName(), path);
   // Once the event is over, the same calls work.
   EXPECT_TRUE(plugin->Exec(tnpEngine::pexecUnload, Variant(), Variant()));
+
+  // The body's top-level code runs inside Load and is guarded the same way.
+  const std::string topLevel = Plugin("toplevel.plugin", Header(1) + "Reenter\r\n");
+  plugin->Load(topLevel);
+  ASSERT_EQ(made.back()->refused.size(), 1u);
+  EXPECT_NE(made.back()->refused[0].find("unable to execute \"Exec\" now"), std::string::npos);
+  EXPECT_EQ(plugin->get_FileName(), topLevel);
+  EXPECT_FALSE(plugin->get_Error());
 }
 
 // Header getters, element access, the reset state and the bare-name lookup.
@@ -555,6 +565,109 @@ TEST_F(PluginTest, HeaderElementsAndReset) {
   EXPECT_EQ(plugin->get_FileName(), "");
   EXPECT_EQ(platform::com::to_i4(plugin->GetUIElement(512)), 7) << "a reset keeps elements 6..512";
   EXPECT_TRUE(plugin->get_LoadOnlyTypeInfo()) << "not touched by resets";
+}
+
+// An endless loop ends at the (shortened) time-out with the error text, and the plugin is
+// disabled and in error.
+TEST_F(PluginTest, EndlessLoopEndsAtTheTimeout) {
+  const std::string path = Plugin("loop.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  Do\r\n  Loop\r\nEnd Sub\r\n");
+  auto plugin = platform::com::make_object<TPlugin>();
+  plugin->Load(path);
+  const std::string error = Failure([&] { (void)plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()); });
+  EXPECT_EQ(error.find("A failure has occurred in the plugin \"Test plugin\"."), 0u) << error;
+  EXPECT_NE(error.find("time-out"), std::string::npos) << error;
+  EXPECT_TRUE(plugin->get_Disabled() && plugin->get_Error());
+}
+
+// The editor gets the plugin's file name as one argument, blanks and all.
+TEST_F(PluginTest, LaunchEditorPassesTheFileAsOneArgument) {
+  const std::filesystem::path editor = machine.Host("C:\\tools\\editor");
+  const std::filesystem::path out = machine.Host("C:\\tools\\args.txt");
+  // Written aside and renamed, so the file appears complete.
+  TestMachine::write(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.string() +
+                                 ".part' && mv '" + out.string() + ".part' '" + out.string() + "'\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  pluginOptions->EditPluginCommand = "C:\\tools\\editor";
+  machine.MakeFolder("C:\\My Plugins");
+  const std::string path = "C:\\My Plugins\\two words.plugin";
+  machine.Write(path, Header(1));
+  auto plugin = platform::com::make_object<TPlugin>();
+  plugin->put_LoadOnlyTypeInfo(true);
+  plugin->Load(path);
+  plugin->LaunchEditor();
+  for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) ::usleep(10000);
+  EXPECT_EQ(TestMachine::read(out), path + "\n");
+}
+
+// A list plugin empties the list elements 6..512 at its load; another kind keeps them.
+TEST_F(PluginTest, ListPluginsEmptyTheListElements) {
+  const std::string list = Plugin("list.plugin", Header(8));
+  const std::string edit = Plugin("edit.plugin", Header(1));
+  auto plugin = platform::com::make_object<TPlugin>();
+  plugin->SetUIElement(6, Variant::from_string("kept"));
+  plugin->SetUIElementEx(512, Variant::from_string("kept"));
+  plugin->Load(edit);
+  EXPECT_EQ(platform::com::to_string(plugin->GetUIElement(6)), "kept");
+  plugin->Load(list);
+  EXPECT_TRUE(plugin->GetUIElement(6).is_empty());
+  EXPECT_TRUE(plugin->GetUIElementEx(512).is_empty());
+}
+
+// Late binding: the members answer by their dispatch identifiers, names in any letter case.
+TEST_F(PluginTest, DispatchIdentifiers) {
+  auto plugin = platform::com::make_object<TPlugin>();
+  const std::pair<const char*, platform::com::DispId> ids[] = {
+      {"FileName", 1}, {"UIPath", 2}, {"loadonlytypeinfo", 3}, {"Load", 5}, {"LaunchEditor", 8},
+      {"Exec", 10}, {"Data", 23}, {"RecordMode", 25}, {"WarningMessage", 31}, {"UIElementsDirtyClear", 33},
+      {"RestartRequired", 201}, {"RegLoadUserCheckOrphan", 205}, {"RegLoadMachineStop", 212}};
+  for (const auto& [name, id] : ids) {
+    platform::com::DispId found = 0;
+    EXPECT_EQ(plugin->get_id_of_name(name, &found), platform::com::S_OK) << name;
+    EXPECT_EQ(found, id) << name;
+  }
+  const std::string path = Plugin("late.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  SetUIElement 2, 5\r\nEnd Sub\r\n");
+  Variant args[] = {Variant::from_string(path)};
+  (void)platform::com::invoke_by_name(plugin.get(), "Load", platform::com::InvokeKind::Method, args);
+  Variant exec[] = {Variant::from_i4(tnpEngine::pexecInit), Variant(), Variant()};
+  EXPECT_TRUE(platform::com::to_bool(platform::com::invoke_by_name(plugin.get(), "Exec", platform::com::InvokeKind::Method, exec)));
+  EXPECT_EQ(platform::com::to_string(platform::com::invoke_by_name(plugin.get(), "Name", platform::com::InvokeKind::PropertyGet)),
+            "Test plugin");
+  // A failure reaches the client with its text.
+  Variant bad[] = {Variant::from_i4(0)};
+  try {
+    (void)platform::com::invoke_by_name(plugin.get(), "GetUIElement", platform::com::InvokeKind::Method, bad);
+    ADD_FAILURE() << "index 0 is refused";
+  } catch (const platform::com::ComError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"0\""), std::string::npos) << e.what();
+  }
+}
+
+// Header-only loads through one object (the header cache) build no new script object; a load
+// with code after code has run does.
+TEST_F(PluginTest, HeaderOnlyLoadsKeepTheScriptObject) {
+  int made = 0;
+  SetScriptObjectFactory([&](TCommonPluginValues&) {
+    ++made;
+    return std::make_unique<ReentrantScriptObject>(platform::com::ComPtr<Reentrant>(new Reentrant([] {})));
+  });
+  const std::string a = Plugin("a.plugin", Header(1) + "x = 1\r\n");
+  const std::string b = Plugin("b.plugin", Header(2) + "x = 2\r\n");
+  auto plugin = platform::com::make_object<TPlugin>();
+  EXPECT_EQ(made, 1);
+  plugin->put_LoadOnlyTypeInfo(true);
+  for (int i = 0; i < 5; ++i) {
+    plugin->Load(i % 2 ? a : b);
+    EXPECT_EQ(plugin->get_PluginType(), i % 2 ? 1 : 2);
+  }
+  EXPECT_EQ(made, 1);
+  plugin->put_LoadOnlyTypeInfo(false);
+  plugin->Load(a);
+  EXPECT_EQ(made, 1) << "the control was still clean";
+  plugin->Load(b);
+  EXPECT_EQ(made, 2) << "code ran: a fresh control and script object";
+  plugin->Reset();
+  plugin->Reset();
+  EXPECT_EQ(made, 3);
 }
 
 }  // namespace
