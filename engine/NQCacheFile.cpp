@@ -21,11 +21,12 @@ constexpr int kFixedLines = 13;  // identification, key, count, ten header value
 
 // The file's lines as a string list reads them: ends at CR LF, CR or LF; a final line break
 // starts no further line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limit = std::string_view::npos) {
   std::vector<std::string_view> lines;
+  if (limit == std::string_view::npos) lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   const std::size_t n = text.size();
-  while (start < n) {
+  while (start < n && lines.size() < limit) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = n;
     lines.push_back(text.substr(start, end - start));
@@ -120,7 +121,8 @@ bool TNQCacheFile::IsValid(const std::string& Key) {
   validated_.reset();
   auto bytes = platform::read_file(FullFileName());
   if (!bytes) return false;
-  const std::vector<std::string_view> lines = SplitLines(*bytes);
+  // Only the first lines matter here; LoadCache splits the rest.
+  const std::vector<std::string_view> lines = SplitLines(*bytes, 26);
   if (lines.size() < 26 || lines[0] != Identification() || lines[1] != Key) return false;
   key_ = Key;
   validated_ = std::move(*bytes);

@@ -3,6 +3,7 @@
 // baselines that they are measured against (a folder listing with one stat per file plus one
 // read of the cache file; one read and split of every plugin file's header).
 #include "engine/NQPlugin.h"
+#include "engine/PluginLoader.h"
 #include "engine/PluginSearch.h"
 #include "engine/PluginsCache.h"
 #include "engine/PluginsCacheEx.h"
@@ -203,6 +204,76 @@ void BM_BaselineReadAndSplitHeaders(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BaselineReadAndSplitHeaders)->Apply(SizeArgs)->Iterations(3);
+
+// The parts of a hit and of a rebuild, to see where the time goes.
+void BM_PartListing(benchmark::State& state) {
+  (void)Machine(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto plugins = platform::com::make_object<TPlugins>();
+    plugins->Read();
+    benchmark::DoNotOptimize(plugins->CurrentCacheValue());
+  }
+}
+BENCHMARK(BM_PartListing)->Apply(SizeArgs);
+
+void BM_PartLoadCacheFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  (void)Machine(n);
+  auto warm = platform::com::make_object<TPluginsCache>();
+  warm->Read(true);
+  const std::string key = warm->Table().Key();
+  for (auto _ : state) {
+    TNQCacheFile file("bench" + std::to_string(n) + ".cache");
+    if (!file.IsValid(key) || !file.LoadCache()) state.SkipWithError("invalid");
+    benchmark::DoNotOptimize(file.Count());
+  }
+}
+BENCHMARK(BM_PartLoadCacheFile)->Apply(SizeArgs);
+
+void BM_PartHeaderLoads(benchmark::State& state) {
+  (void)Machine(static_cast<int>(state.range(0)));
+  auto plugins = platform::com::make_object<TPlugins>();
+  plugins->Read();
+  const std::string dir = "C:\\p" + std::to_string(state.range(0)) + "\\";
+  for (auto _ : state) {
+    TPluginLoader loader;
+    for (int i = 1; i <= plugins->get_Count(); ++i) {
+      loader.ResetDefaults();
+      loader.LoadOnlyTypeInfo = true;
+      loader.LoadPluginFile(dir + plugins->Item(i));
+    }
+    benchmark::DoNotOptimize(loader.Name);
+  }
+}
+BENCHMARK(BM_PartHeaderLoads)->Apply(SizeArgs)->Iterations(3);
+
+void BM_PartSortAndSave(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  (void)Machine(n);
+  auto warm = platform::com::make_object<TPluginsCache>();
+  warm->Read(true);
+  for (auto _ : state) {
+    TNQCacheFile file = warm->Table();
+    file.Sort();
+    if (!file.SaveCache()) state.SkipWithError("not saved");
+  }
+}
+BENCHMARK(BM_PartSortAndSave)->Apply(SizeArgs)->Iterations(3);
+
+// The header reader's own work on bytes already read (no path lookup, no sharing locks).
+void BM_PartParseOnly(benchmark::State& state) {
+  BenchMachine& m = Machine(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TNQPlugin reader;
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m.hostFolder)) {
+      reader.LoadText(ReadHost(entry.path()), false);
+      n += reader.ReadKey("NAME").size() + reader.ReadKey("UIPATH 1").size() + reader.ReadKey("OSVERSION").size();
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PartParseOnly)->Apply(SizeArgs)->Iterations(3);
 
 }  // namespace
 
