@@ -1,0 +1,187 @@
+// The main window of tnpUI: the tree of plugins and folders built from the engine's filtered
+// header cache, the plugin dialog shown through the binder, the history, the status bar and the
+// restart or log-off offer at closing. What the window decides lives in plain methods that tests
+// call without painting.
+#pragma once
+
+#include "platform/com/com.h"
+#include "runtime/TNXExecuter.h"
+#include "typelib/tnpEngine.h"
+#include "typelib/tnpSettings.h"
+#include "ui/BrowseList.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TTnx3Dlg;
+class TTNX3DlgHelper;
+class TTNXFormCtrl;
+class TTNXItemDescription;
+class TTNXSysEvents;
+
+// The window's engine and settings objects, made in this order when it is created.
+struct TMainWindowObjects {
+  platform::com::ComPtr<tnpSettings::IGlobalOptions> GlobalOptions;
+  platform::com::ComPtr<tnpEngine::IPluginsCacheEx> PluginsCacheEx;
+  platform::com::ComPtr<tnpEngine::IPlugin> Plugin;
+  platform::com::ComPtr<tnpSettings::IExternalPrograms> ExternalPrograms;
+  platform::com::ComPtr<tnpSettings::IFavorites> Favorites;
+
+  // Creates the five by class identifier; a failure raises platform::com::ComError.
+  [[nodiscard]] static TMainWindowObjects Create();
+};
+
+// Splits comma text as the header cache writes it: elements separated by ",", an element in
+// double quotes with inner quotes doubled.
+[[nodiscard]] std::vector<std::string> SplitCommaText(std::string_view text);
+
+// The seven node images of the tree.
+enum TreeImage : int {
+  tiRoot = 0,
+  tiFolder = 1,
+  tiFolderOpen = 2,
+  tiPlugin = 3,
+  tiPluginSelected = 4,
+  tiPluginWarning = 5,
+  tiPluginFailed = 6
+};
+
+class TMainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // A start of another program of the suite: the kind and where it went.
+  struct StartRecord {
+    TTNXExecuterType kind;
+    std::string command;  // what the settings library resolved ("" when it could not)
+    bool recorded;        // the program is not installed: the start was recorded, not made
+  };
+
+  explicit TMainWindow(TMainWindowObjects objects, QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  // The window's activation work (refill, first page, tip window): at first show and after the
+  // suite's own dialogs, never on the platform's activation event.
+  void FormActivate();
+
+  void RefreshAll();
+  void ClearTree();
+  void ReadPluginTree();
+  void AddPluginNode(const std::vector<std::string>& elements, const std::string& file, bool warning);
+  void ShowStatus(const std::string& text);
+  void ShowReady();
+  void ShowRestartLogoffState();
+  void UpdateCaption();
+  bool SelectPluginByFileName(const std::string& name);
+  bool SelectPluginByUIPath(const std::string& path);
+  void ActivateSelectedNode();
+  // A press of the button on the node (the hit test is the caller's).
+  void ActivateNode(QTreeWidgetItem* node, Qt::MouseButton button);
+  void AddToBrowseList(int identity);
+  void UpdateToolbarStates();
+  void UpdateMenuChecks();
+  void SetApplyButtonFont();
+  void MoveToNeighbourItem(bool forward);
+  void MarkPluginFailed(const std::string& message);
+  void EnableActionCategory(const std::string& category, bool enabled);
+  void GoBack();
+  void GoForward();
+  void ToggleExpandAll();
+  void ExpandSelected(bool expand);
+  // The closing steps; false keeps the window open.
+  bool FormCloseQuery();
+  // Part of the window's commands that a later version fills; kept as hooks.
+  void ReadProgramsMenu() {}
+  void ReadFavoritesMenu() {}
+
+  // For tests and the commands.
+  [[nodiscard]] QTreeWidget* Tree() const { return trvMain_; }
+  [[nodiscard]] QTreeWidgetItem* RootNode() const { return root_; }
+  [[nodiscard]] QTreeWidgetItem* SelectedNode() const;
+  [[nodiscard]] std::string NodeFileName(const QTreeWidgetItem* node) const;
+  [[nodiscard]] static int NodeImage(const QTreeWidgetItem* node);
+  [[nodiscard]] static int NodeSelectedImage(const QTreeWidgetItem* node);
+  [[nodiscard]] static int NodeIdentity(const QTreeWidgetItem* node);
+  [[nodiscard]] QTreeWidgetItem* NodeByIdentity(int identity) const;
+  // The captions below the root down to the node, joined by "\".
+  [[nodiscard]] std::string NodePath(const QTreeWidgetItem* node) const;
+  [[nodiscard]] std::string PanelText(int panel) const;
+  [[nodiscard]] const TBrowseList& BrowseList() const { return browse_list_; }
+  [[nodiscard]] TTNX3DlgHelper* Helper() const { return helper_; }
+  [[nodiscard]] TTnx3Dlg* Panel() const { return ctX_; }
+  [[nodiscard]] QPushButton* ApplyButton() const { return btnApply_; }
+  [[nodiscard]] bool CategoryEnabled(const std::string& category) const;
+  [[nodiscard]] const std::vector<StartRecord>& Starts() const { return starts_; }
+  [[nodiscard]] const std::string& BaseCaption() const { return base_caption_; }
+  [[nodiscard]] tnpEngine::IPlugin* Plugin() const { return objects_.Plugin.get(); }
+  bool BypassCache = false;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWidgets();
+  void BuildImages();
+  void FormResize();
+  void StartupTimer();
+  void StartProgram(TTNXExecuterType kind);
+  void OnTreeExpanding(QTreeWidgetItem* node);
+  void SetNodeImages(QTreeWidgetItem* node, int image, int selected);
+  void HookBinderEvents();
+  template <class F>
+  void Guarded(F&& f);
+
+  TMainWindowObjects objects_;
+  std::string base_caption_;
+  std::string caption_suffix_;
+  std::vector<std::string> plugin_files_;
+  TBrowseList browse_list_;
+  std::vector<StartRecord> starts_;
+  int next_identity_ = 1;
+  bool all_expanded_ = false;
+  bool activate_selected_ = false;
+  bool expanded_by_click_ = false;
+  bool simple_navigation_ = false;
+  bool activated_once_ = false;
+
+  QTreeWidget* trvMain_ = nullptr;
+  QTreeWidgetItem* root_ = nullptr;
+  TTnx3Dlg* ctX_ = nullptr;
+  QPushButton* btnApply_ = nullptr;
+  TTNXItemDescription* ediDesc_ = nullptr;
+  TTNX3DlgHelper* helper_ = nullptr;
+  TTNXFormCtrl* form_ctrl_ = nullptr;
+  TTNXSysEvents* sys_events_ = nullptr;
+  QTimer* timStartupHelper_ = nullptr;
+  std::vector<QLabel*> panels_;
+  QToolBar* tbtToolbar_ = nullptr;
+  QAction* tbnBack_ = nullptr;
+  QAction* tbnForward_ = nullptr;
+  QAction* tbnExpandAll_ = nullptr;
+  QAction* tbnSafeMode_ = nullptr;
+  QAction* tbnRecordMode_ = nullptr;
+  QAction* mnuFileSafeMode_ = nullptr;
+  QAction* mnuFileRecordMode_ = nullptr;
+  QMenu* mnuFile_ = nullptr;
+  QMenu* mnuSelection_ = nullptr;
+  QAction* mnuFileRegRedirUser_ = nullptr;
+  QAction* mnuFileRegRedirMachine_ = nullptr;
+  QAction* actItemDelete_ = nullptr;
+  std::vector<std::pair<std::string, QAction*>> category_actions_;
+  std::vector<QIcon> images_;
+};

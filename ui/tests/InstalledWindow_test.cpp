@@ -1,0 +1,96 @@
+// tnpUI's window over the suite installed into a machine of its own: every object comes from the
+// registered COM servers, as in the installed program. A plugin opened from the tree is changed
+// and applied; the change is in the machine's registry file and in the logfile.
+#include "ui/MainWindow.h"
+
+#include "common/tnpTools.h"
+#include "platform/install.h"
+#include "platform/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/tests/test_machine.h"
+#include "platform/ui/localizer.h"
+#include "platform/ui/script.h"
+#include "runtime/Tnx3Dlg.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::com::Variant;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_installed_window_tests";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);  // kept to the end, after Qt's own globals
+  return *app;
+}
+
+class InstalledWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    // The test program stands for tnpUI in the installation's bin folder.
+    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
+    setenv("TNP_MACHINE", machine.root().c_str(), 1);
+    tnpResetToolsState();
+    platform::reg_reset_cache();
+    platform::ui::Localizer::instance().reset();
+    const auto report = platform::install_suite(platform::Machine::current(), TNP_BINARY_DIR "/bin", TNP_SOURCE_DIR);
+    ASSERT_FALSE(report.com_servers.empty());
+    platform::ui::set_script({});
+    platform::ui::clear_shown();
+  }
+  void TearDown() override {
+    platform::ui::clear_script();
+    unsetenv("TNP_PROGRAM_DIR");
+    unsetenv("TNP_MACHINE");
+    tnpResetToolsState();
+    platform::reg_reset_cache();
+  }
+  platform::testing::TempMachine machine;
+};
+
+TEST_F(InstalledWindowTest, AppliesAnInstalledPluginThroughTheRegisteredServers) {
+  auto objects = TMainWindowObjects::Create();
+  objects.GlobalOptions->set_LogfileLevel(2);
+  // The install step copies no empty folders; the suite's setup made the logfile folder.
+  ASSERT_EQ(objects.GlobalOptions->LogfileDir(), "C:\\Program Files\\Tarnix Pro\\logs\\");
+  fs::create_directories(machine.c() / "Program Files" / "Tarnix Pro" / "logs");
+  auto w = std::make_unique<TMainWindow>(std::move(objects));
+  w->RefreshAll();
+  EXPECT_GE(w->RootNode()->childCount(), 5);
+  ASSERT_TRUE(w->SelectPluginByUIPath("Explorer\\Files and folders\\Show file extensions"));
+  EXPECT_EQ(w->Plugin()->FileName(), "C:\\Program Files\\Tarnix Pro\\plugins\\explorer-file-extensions.tnp");
+  w->Panel()->SetData(1, Variant::from_bool(true));
+  w->ApplyButton()->click();
+  EXPECT_EQ(w->PanelText(0), "Changes have been applied");
+
+  const std::string userReg = platform::testing::TempMachine::read(machine.root() / "user.reg");
+  const auto key = userReg.find("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Advanced]");
+  ASSERT_NE(key, std::string::npos) << userReg;
+  EXPECT_NE(userReg.find("\"HideFileExt\"=dword:00000000", key), std::string::npos) << userReg;
+
+  const fs::path logfile = machine.c() / "Program Files" / "Tarnix Pro" / "logs" / "tnpLogfile.txt";
+  ASSERT_TRUE(fs::exists(logfile));
+  const std::string log = platform::testing::TempMachine::read(logfile);
+  EXPECT_NE(log.find("PLUGIN APPLY..: "), std::string::npos) << log;
+  EXPECT_NE(log.find("ACTION....: Write [0] to the registry path "
+                     "[HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\HideFileExt]"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(w->FormCloseQuery());
+  w.reset();
+}
+
+}  // namespace
