@@ -75,6 +75,19 @@ std::string windows_relative(const fs::path& relative) {
   return out;
 }
 
+// The values of the installation's cfg\system.cfg whose names begin with `prefix`, in file order.
+std::vector<std::string> cfg_values(const Machine& machine, const std::string& folder, std::string_view prefix) {
+  std::vector<std::string> values;
+  std::ifstream cfg(host_of(machine, folder + "\\cfg\\system.cfg"));
+  for (std::string line; std::getline(cfg, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto eq = line.find('=');
+    if (eq == std::string::npos || eq < prefix.size() || !iequals(line.substr(0, prefix.size()), prefix)) continue;
+    if (eq + 1 < line.size()) values.push_back(line.substr(eq + 1));
+  }
+  return values;
+}
+
 }  // namespace
 
 InstallReport install_suite(const Machine& machine, const fs::path& build_bin, const fs::path& repo_root) {
@@ -122,6 +135,14 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
       report.files.push_back(target);
     }
   }
+  // The folders the options default to (plugins, wizards, backups, logfile ...) exist from the
+  // start, so the first logfile or backup has a place to go.
+  for (const std::string& folder : cfg_values(machine, report.folder, "DefaultFolder-")) {
+    if (folder.find("..") != std::string::npos || folder.find(':') != std::string::npos) continue;
+    std::string name = folder;
+    while (!name.empty() && name.back() == '\\') name.pop_back();
+    if (!name.empty()) ensure_folder(machine, report.folder + "\\" + name);
+  }
   report.com_servers = register_com_servers(machine, bin);
   return report;
 }
@@ -131,14 +152,8 @@ std::vector<std::string> register_com_servers(const Machine& machine, const std:
   // tool reads them. A server registers the path it was loaded from, so the installed copy is
   // the one loaded.
   std::vector<std::string> names;
-  const std::string cfg_folder = folder_part(bin_folder) + "\\cfg\\system.cfg";
-  std::ifstream cfg(host_of(machine, cfg_folder));
-  for (std::string line; std::getline(cfg, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || !iequals(line.substr(0, std::min(eq, std::size_t{12})), "SysFile_COM_")) continue;
-    std::string name = line.substr(eq + 1);
-    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  for (std::string& name : cfg_values(machine, folder_part(bin_folder), "SysFile_COM_")) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   std::vector<std::string> registered;
   const fs::path host_bin = host_of(machine, bin_folder);

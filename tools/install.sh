@@ -10,9 +10,18 @@ cmake --build "$build" -j "$(nproc)"
 machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
 if [ -x "$build/bin/tnp-machine" ]; then
   "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here"
-  # The launcher, once the build has it, starts the suite from inside the machine.
-  launcher="$machine/drive_c/Program Files/Tarnix Pro/bin/tnpStart"
-  if [ -x "$launcher" ]; then exec "$launcher"; fi
+  # The launcher, once the build has it, starts the suite from inside the machine; until then
+  # the main window starts directly, as the launcher would start it.
+  bin="$machine/drive_c/Program Files/Tarnix Pro/bin"
+  if [ -x "$bin/tnpStart" ]; then exec "$bin/tnpStart"; fi
+  if [ -x "$bin/tnpUI" ]; then
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "Installed. No display to open the main window on; start it later with:" >&2
+      echo "  \"$bin/tnpUI\" /DO_START" >&2
+      exit 0
+    fi
+    exec "$bin/tnpUI" /DO_START
+  fi
 else
   echo "Built into $build/bin; the machine installer is not built yet." >&2
 fi
