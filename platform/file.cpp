@@ -40,6 +40,10 @@ bool fail(std::uint32_t code) {
 }
 bool fail_errno() { return fail(win32_from_errno(errno)); }
 
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Resolves a path that must exist; sets 2 or 3 otherwise.
 std::optional<HostPath> resolve_existing(std::string_view path, bool follow_last_link = true) {
   auto r = resolve(path, follow_last_link);
@@ -578,17 +582,16 @@ bool wildcard_match(std::string_view mask, std::string_view name) {
   return match_tokens(compile_mask(mask), to_u32(fold_case(name)));
 }
 
-std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
+std::optional<std::vector<FindData>> find_files(std::string_view pattern, bool with_attributes) {
   auto full = full_path(pattern, true);
   if (!full) return std::nullopt;
   const std::string mask = name_part(*full);
   const std::string folder = folder_part(*full);
-  auto entry_of = [](const fs::path& host, std::string name) -> std::optional<FindData> {
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+  auto entry_of = [with_attributes](const fs::path& host, std::string name, const struct stat& st) {
     FindData d;
     d.name = std::move(name);
-    d.attributes = attributes_of(host, st);
+    if (with_attributes) d.attributes = attributes_of(host, st);
+    else d.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrNormal;
     d.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     d.write_time = st.st_mtime;
     return d;
@@ -601,37 +604,47 @@ std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
     }
     auto r = resolve_existing(*full);
     if (!r) return std::nullopt;
-    if (auto d = entry_of(r->host, r->host.filename().string())) result.push_back(std::move(*d));
+    struct stat st;
+    if (::stat(r->host.c_str(), &st) == 0) result.push_back(entry_of(r->host, r->host.filename().string(), st));
   } else {
     auto dir = resolve(folder);
     if (!dir) return std::nullopt;
-    struct stat st;
-    if (!dir->exists || ::stat(dir->host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    struct stat dst;
+    if (!dir->exists || ::stat(dir->host.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
       set_last_error(kErrorPathNotFound);
       return std::nullopt;
     }
-    const auto tokens = compile_mask(mask);
-    DIR* d = ::opendir(dir->host.c_str());
-    if (!d) {
+    const int dfd = ::open(dir->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
       fail_errno();
       return std::nullopt;
     }
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+      fail_errno();
+      ::close(dfd);
+      return std::nullopt;
+    }
+    const auto tokens = compile_mask(mask);
     const bool is_root = dir->windows.size() <= 3;
     while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if ((name == "." || name == "..") && is_root) continue;
-      if (name.starts_with(".tnp-")) continue;  // our own temporary files
-      if (!match_tokens(tokens, to_u32(fold_case(name)))) continue;
-      fs::path host = dir->host / name;
-      if (name != "." && name != "..") {
-        // Only links that stay inside the machine's drives are listed.
+      const std::string_view entry = e->d_name;
+      const bool dots = entry == "." || entry == "..";
+      if (dots && is_root) continue;
+      if (entry.starts_with(".tnp-")) continue;  // our own temporary files
+      if (!match_tokens(tokens, to_u32(fold_case(entry)))) continue;
+      // Only links that stay inside the machine's drives are listed; the entry type tells
+      // links apart without a further call where the file system fills it in.
+      if (!dots && (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)) {
         struct stat lst;
-        if (::lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-          auto check = resolve(join_path(dir->windows, name));
-          if (!check) continue;
+        if (::fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode) &&
+            !resolve(join_path(dir->windows, entry))) {
+          continue;
         }
       }
-      if (auto fd = entry_of(host, name)) result.push_back(std::move(*fd));
+      struct stat st;
+      if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;
+      result.push_back(entry_of(with_attributes ? dir->host / entry : fs::path(), std::string(entry), st));
     }
     ::closedir(d);
   }
@@ -639,11 +652,21 @@ std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
     set_last_error(kErrorFileNotFound);
     return std::nullopt;
   }
-  std::sort(result.begin(), result.end(), [](const FindData& a, const FindData& b) {
-    const int c = compare_upper(a.name, b.name);
-    return c != 0 ? c < 0 : a.name < b.name;
+  // Sorted by upper-cased name (code point order, which UTF-8 bytes keep), ties by the name itself.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    const std::string& name = result[i].name;
+    keys.emplace_back(is_ascii(name) ? ascii_upper(name) : to_upper(name), i);
+  }
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    const int c = a.first.compare(b.first);
+    return c != 0 ? c < 0 : result[a.second].name < result[b.second].name;
   });
-  return result;
+  std::vector<FindData> sorted;
+  sorted.reserve(result.size());
+  for (const auto& k : keys) sorted.push_back(std::move(result[k.second]));
+  return sorted;
 }
 
 std::optional<std::uint64_t> file_size(std::string_view path) {
