@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <dirent.h>
 #include <stdio.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
@@ -206,12 +208,39 @@ bool lock_held_by_other(int fd, off_t byte) {
   return fl.l_type != F_UNLCK;
 }
 
-bool take_shared(int fd, off_t byte) {
+// Lock bytes as a set, so neighbouring bytes are tested or taken with one call each.
+using LockSet = unsigned;
+constexpr LockSet bit(off_t byte) { return 1u << byte; }
+
+// Runs of neighbouring bytes of `set`: calls f(first byte, length) for each.
+template <typename F>
+bool for_each_run(LockSet set, F f) {
+  for (off_t byte = 0; set >> byte; ++byte) {
+    if (!(set & bit(byte))) continue;
+    off_t length = 1;
+    while (set & bit(byte + length)) ++length;
+    if (!f(byte, length)) return false;
+    byte += length - 1;
+  }
+  return true;
+}
+
+bool range_held_by_other(int fd, off_t byte, off_t length) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = length;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool take_shared_range(int fd, off_t byte, off_t length) {
   struct flock fl{};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kLockBase + byte;
-  fl.l_len = 1;
+  fl.l_len = length;
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
@@ -219,19 +248,26 @@ bool take_shared(int fd, off_t byte) {
 bool claim_sharing(int fd, Access access, unsigned share) {
   const bool reads = static_cast<unsigned>(access) & 1u;
   const bool writes = static_cast<unsigned>(access) & 2u;
+  // Any other opener holding one of these bytes conflicts with us.
+  LockSet conflicts = 0;
+  if (reads) conflicts |= bit(kDenyRead);
+  if (writes) conflicts |= bit(kDenyWrite);
+  if (!(share & kShareRead)) conflicts |= bit(kHasRead);
+  if (!(share & kShareWrite)) conflicts |= bit(kHasWrite);
+  LockSet claims = 0;
+  if (reads) claims |= bit(kHasRead);
+  if (writes) claims |= bit(kHasWrite);
+  if (!(share & kShareRead)) claims |= bit(kDenyRead);
+  if (!(share & kShareWrite)) claims |= bit(kDenyWrite);
+  if (!(share & kShareDelete)) claims |= bit(kDenyDelete);
   ::flock(fd, LOCK_EX);  // makes test-and-claim one step between openers
-  bool ok = true;
-  if (reads && lock_held_by_other(fd, kDenyRead)) ok = false;
-  if (writes && lock_held_by_other(fd, kDenyWrite)) ok = false;
-  if (!(share & kShareRead) && lock_held_by_other(fd, kHasRead)) ok = false;
-  if (!(share & kShareWrite) && lock_held_by_other(fd, kHasWrite)) ok = false;
+  const bool ok = for_each_run(conflicts, [&](off_t byte, off_t length) { return !range_held_by_other(fd, byte, length); });
   if (ok) {
     // Shared locks need a readable descriptor; every descriptor here is one.
-    if (reads) take_shared(fd, kHasRead);
-    if (writes) take_shared(fd, kHasWrite);
-    if (!(share & kShareRead)) take_shared(fd, kDenyRead);
-    if (!(share & kShareWrite)) take_shared(fd, kDenyWrite);
-    if (!(share & kShareDelete)) take_shared(fd, kDenyDelete);
+    for_each_run(claims, [&](off_t byte, off_t length) {
+      take_shared_range(fd, byte, length);
+      return true;
+    });
   }
   ::flock(fd, LOCK_UN);
   if (!ok) set_last_error(kErrorSharingViolation);
@@ -365,11 +401,20 @@ std::vector<char32_t> compile_mask(std::string_view mask) {
   return out;
 }
 
-bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name) {
+// Scratch space of a match, kept across the names of one listing.
+struct MatchScratch {
+  std::u32string name;
+  std::vector<char> reach, next;
+};
+
+bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name, MatchScratch& scratch) {
   const std::size_t n = name.size();
   const std::size_t last_dot = name.rfind(U'.');
   // reach[j]: the mask so far can end having consumed j characters of the name.
-  std::vector<char> reach(n + 1, 0), next(n + 1, 0);
+  std::vector<char>& reach = scratch.reach;
+  std::vector<char>& next = scratch.next;
+  reach.assign(n + 1, 0);
+  next.assign(n + 1, 0);
   reach[0] = 1;
   for (std::size_t k = 0; k < mask.size(); ++k) {
     std::fill(next.begin(), next.end(), 0);
@@ -401,6 +446,72 @@ bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name)
     reach.swap(next);
   }
   return reach[n];
+}
+
+bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name) {
+  MatchScratch scratch;
+  return match_tokens(mask, name, scratch);
+}
+
+// Matches a name read from disk; an ASCII name folds by A-Z alone, without a copy.
+bool match_name(const std::vector<char32_t>& mask, std::string_view name, MatchScratch& scratch) {
+  if (is_ascii(name)) {
+    scratch.name.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      scratch.name[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+  } else {
+    scratch.name = to_u32(fold_case(name));
+  }
+  std::u32string folded = std::move(scratch.name);
+  const bool matched = match_tokens(mask, folded, scratch);
+  scratch.name = std::move(folded);
+  return matched;
+}
+
+// Opening an existing file for reading where every name of the path is spelled as on disk and
+// none is a link: one open of the whole path, with no lookup per name. Anything else (another
+// letter case, a link, a missing name, a folder or device) answers false and takes the full way.
+bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows) {
+  const std::uint32_t saved = last_error();
+  auto full = full_path(path, true);
+  if (!full) {
+    set_last_error(saved);
+    return false;
+  }
+  auto drive = Machine::current().drive((*full)[0]);
+  if (!drive) {
+    set_last_error(saved);
+    return false;
+  }
+  std::string host = drive->root.string();
+  for (std::string_view rest = std::string_view(*full).substr(3); !rest.empty();) {
+    const std::size_t cut = rest.find('\\');
+    const std::string_view name = rest.substr(0, cut);
+    if (host.empty() || host.back() != '/') host += '/';
+    host += name;
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+  }
+  if (full->size() <= 3 || in_secrets_folder(host)) return false;
+  struct open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const int f = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how));
+  if (f < 0) {
+    set_last_error(saved);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    set_last_error(saved);
+    return false;
+  }
+  // Reads of a regular file never block; the flag only kept the open from waiting on a FIFO.
+  fd = f;
+  windows = std::move(*full);
+  return true;
 }
 
 }  // namespace
@@ -626,13 +737,14 @@ std::optional<std::vector<FindData>> find_files(std::string_view pattern, bool w
       return std::nullopt;
     }
     const auto tokens = compile_mask(mask);
+    MatchScratch scratch;
     const bool is_root = dir->windows.size() <= 3;
     while (dirent* e = ::readdir(d)) {
       const std::string_view entry = e->d_name;
       const bool dots = entry == "." || entry == "..";
       if (dots && is_root) continue;
       if (entry.starts_with(".tnp-")) continue;  // our own temporary files
-      if (!match_tokens(tokens, to_u32(fold_case(entry)))) continue;
+      if (!match_name(tokens, entry, scratch)) continue;
       // Only links that stay inside the machine's drives are listed; the entry type tells
       // links apart without a further call where the file system fills it in.
       if (!dots && (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)) {
@@ -684,19 +796,27 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 
 std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition,
                                unsigned options) {
-  auto r = resolve(path);
+  if (access == Access::Read && disposition == Disposition::OpenExisting) {
+    int fd = -1;
+    std::string windows;
+    if (open_plain_for_reading(path, fd, windows)) {
+      if (!claim_sharing(fd, access, share)) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      set_last_error(kErrorSuccess);
+      return File(fd, std::move(windows));
+    }
+  }
+  struct stat st;
+  auto r = resolve_status(Machine::current(), path, true, st);
   if (!r) return std::nullopt;
   if (!r->parent_exists) {
     set_last_error(kErrorPathNotFound);
     return std::nullopt;
   }
   const bool writes = static_cast<unsigned>(access) & 2u;
-  struct stat st;
   if (r->exists) {
-    if (::stat(r->host.c_str(), &st) != 0) {
-      fail_errno();
-      return std::nullopt;
-    }
     if (!S_ISREG(st.st_mode)) {
       set_last_error(kErrorAccessDenied);
       return std::nullopt;
@@ -773,14 +893,21 @@ std::optional<std::size_t> File::read(std::span<char> buffer) {
 }
 
 std::optional<std::string> File::read_all() {
+  // Read straight into the result, sized from the file's length (one byte more, to see the end).
   std::string out;
-  char buf[1 << 16];
+  std::size_t used = 0;
+  struct stat st;
+  out.resize(::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+                 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
   for (;;) {
-    auto n = read(buf);
+    if (used == out.size()) out.resize(used + (std::size_t{1} << 16));
+    auto n = read(std::span<char>(out.data() + used, out.size() - used));
     if (!n) return std::nullopt;
-    if (*n == 0) return out;
-    out.append(buf, *n);
+    if (*n == 0) break;
+    used += *n;
   }
+  out.resize(used);
+  return out;
 }
 
 bool File::write(std::string_view bytes) {
