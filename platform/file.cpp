@@ -20,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/machine.h"
@@ -473,7 +474,7 @@ bool match_name(const std::vector<char32_t>& mask, std::string_view name, MatchS
 // Opening an existing file for reading where every name of the path is spelled as on disk and
 // none is a link: one open of the whole path, with no lookup per name. Anything else (another
 // letter case, a link, a missing name, a folder or device) answers false and takes the full way.
-bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows) {
+bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows, std::uint64_t& size) {
   const std::uint32_t saved = last_error();
   auto full = full_path(path, true);
   if (!full) {
@@ -511,6 +512,7 @@ bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows
   // Reads of a regular file never block; the flag only kept the open from waiting on a FIFO.
   fd = f;
   windows = std::move(*full);
+  size = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
@@ -799,13 +801,14 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
   if (access == Access::Read && disposition == Disposition::OpenExisting) {
     int fd = -1;
     std::string windows;
-    if (open_plain_for_reading(path, fd, windows)) {
+    std::uint64_t size = 0;
+    if (open_plain_for_reading(path, fd, windows, size)) {
       if (!claim_sharing(fd, access, share)) {
         ::close(fd);
         return std::nullopt;
       }
       set_last_error(kErrorSuccess);
-      return File(fd, std::move(windows));
+      return File(fd, std::move(windows), size);
     }
   }
   struct stat st;
@@ -862,13 +865,17 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
   return File(fd, r->windows);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), size_hint_(other.size_hint_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    size_hint_ = other.size_hint_;
     other.fd_ = -1;
   }
   return *this;
@@ -896,9 +903,11 @@ std::optional<std::string> File::read_all() {
   // Read straight into the result, sized from the file's length (one byte more, to see the end).
   std::string out;
   std::size_t used = 0;
+  std::uint64_t expected = std::exchange(size_hint_, 0);
   struct stat st;
-  out.resize(::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
-                 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16);
+  if (expected == 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<std::uint64_t>(st.st_size);
+  out.resize(expected > 0 && expected < (std::uint64_t{1} << 40) ? static_cast<std::size_t>(expected) + 1
+                                                                 : std::size_t{1} << 16);
   for (;;) {
     if (used == out.size()) out.resize(used + (std::size_t{1} << 16));
     auto n = read(std::span<char>(out.data() + used, out.size() - used));

@@ -120,9 +120,12 @@ class File {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  File(int fd, std::string path, std::uint64_t size_hint = 0)
+      : fd_(fd), path_(std::move(path)), size_hint_(size_hint) {}
   int fd_ = -1;
   std::string path_;
+  std::uint64_t size_hint_ = 0;  // the size seen at opening, when known: sizes the first read_all
+
 };
 
 // The whole file, opened for reading with all sharing (fails with 32 when another opener denies
