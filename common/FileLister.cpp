@@ -13,7 +13,8 @@ constexpr std::int64_t kStampBase = 0x26210000;
 void TFileLister::ListFiles(const std::string& folder, const std::string& mask) {
   files_.clear();
   std::int64_t sum = 0;
-  if (const auto entries = platform::find_files(folder + mask)) {
+  // Entries of any attributes count, so the DOS attributes need not be read.
+  if (const auto entries = platform::find_files(folder + mask, false)) {
     for (const platform::FindData& e : *entries) {
       if (e.name.empty() || e.size <= 1) continue;
       files_.push_back(e.name);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <numeric>
 
 #include <unistd.h>
@@ -18,6 +19,17 @@
 namespace {
 
 constexpr int kFixedLines = 13;  // identification, key, count, ten header values
+
+// The first CR or LF at or after `from`, else the text's size: two memchr scans, since a
+// search for either character would test each byte against the set.
+std::size_t LineEnd(std::string_view text, std::size_t from) {
+  const char* p = text.data() + from;
+  const std::size_t rest = text.size() - from;
+  const void* lf = std::memchr(p, '\n', rest);
+  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : rest;
+  const void* cr = std::memchr(p, '\r', limit);
+  return from + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : limit);
+}
 
 // The file's lines as a string list reads them: ends at CR LF, CR or LF; a final line break
 // starts no further line.
@@ -27,8 +39,7 @@ std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limi
   std::size_t start = 0;
   const std::size_t n = text.size();
   while (start < n && lines.size() < limit) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = n;
+    std::size_t end = LineEnd(text, start);
     lines.push_back(text.substr(start, end - start));
     if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
     start = end + 1;
@@ -36,7 +47,7 @@ std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limi
   return lines;
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) { return LineEnd(s, 0) != s.size(); }
 
 bool NeedsQuotes(std::string_view part) {
   return std::any_of(part.begin(), part.end(), [](char c) {

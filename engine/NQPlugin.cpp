@@ -4,6 +4,9 @@
 #include "engine/TarnixException.h"
 #include "platform/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -32,34 +35,85 @@ void TNQPlugin::Clear() {
   Lines.clear();
   Code.clear();
   BodyStart = 0;
-  keyIndex_.clear();
+  keyLines_.clear();
 }
 
 void TNQPlugin::LoadFile(std::string_view FileName, bool WithCode) {
-  Clear();
-  const std::string bytes = engine_files::ReadWholeFile(FileName);
+  std::string bytes;
+  try {
+    bytes = engine_files::ReadWholeFile(FileName);
+  } catch (...) {
+    Clear();
+    throw;
+  }
   LoadText(bytes, WithCode);
 }
 
+namespace {
+
+bool IsAscii(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; p < end; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+// Equal ignoring the case of A-Z, which is all that folding does to ASCII.
+bool AsciiEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The end of the line that starts at `p`: the first CR or LF, or `end`.
+const char* LineEnd(const char* p, const char* end) {
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+  const char* limit = lf ? lf : end;
+  const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+  return cr ? cr : limit;
+}
+
+}  // namespace
+
 void TNQPlugin::LoadText(std::string_view Text, bool WithCode) {
+  // The line strings of the last file are reused, so a reader that loads many files does not
+  // allocate every line anew.
+  std::vector<std::string> lines = std::move(Lines);
   Clear();
   if (const auto nul = Text.find('\0'); nul != std::string_view::npos) Text = Text.substr(0, nul);
   // Files of older installations are Windows-1252; anything that is valid UTF-8 is read as such.
-  const std::string text = platform::decode_input(Text);
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  while (start < n) {
-    std::size_t end = start;
-    while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
-    Lines.emplace_back(text, start, end - start);
-    if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
-    start = end + 1;
+  // Plain ASCII reads the same either way and needs no copy.
+  std::string decoded;
+  const std::string_view text = IsAscii(Text) ? Text : std::string_view(decoded = platform::decode_input(Text));
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t count = 0;
+  while (p < end) {
+    const char* e = LineEnd(p, end);
+    if (count < lines.size()) lines[count].assign(p, static_cast<std::size_t>(e - p));
+    else lines.emplace_back(p, static_cast<std::size_t>(e - p));
+    ++count;
+    if (e < end && *e == '\r' && e + 1 < end && e[1] == '\n') ++e;
+    p = e + 1;
   }
+  lines.resize(count);
+  Lines = std::move(lines);
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     bool hasEquals = false;
     const std::string_view key = KeyPart(Lines[i], &hasEquals);
     if (!hasEquals || key.size() < 2 || key.front() != '"' || key.back() != '"') continue;
-    keyIndex_.try_emplace(platform::fold_case(key), i);
+    keyLines_.push_back({i, key.size(), IsAscii(key)});
   }
   FindSeparator(WithCode);
 }
@@ -83,9 +137,14 @@ std::string TNQPlugin::ReadKey(std::string_view Key) const {
   std::string quoted = "\"";
   quoted += Key;
   quoted += '"';
-  const auto it = keyIndex_.find(platform::fold_case(quoted));
-  if (it == keyIndex_.end()) return {};
-  return ReadValue(Lines[it->second]);
+  // Keys ignore case by full case folding; two ASCII keys match only at equal length.
+  const bool asciiKey = IsAscii(quoted);
+  for (const KeyLine& k : keyLines_) {
+    const std::string& line = Lines[k.Line];
+    const std::string_view key = std::string_view(line).substr(0, k.Length);
+    if (asciiKey && k.Ascii ? AsciiEquals(key, quoted) : platform::iequals(key, quoted)) return ReadValue(line);
+  }
+  return {};
 }
 
 int TNQPlugin::ReadIntKey(std::string_view Key) const { return tnpStrToIntDef(ReadKey(Key), 0); }

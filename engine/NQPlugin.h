@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class TNQPlugin {
@@ -45,6 +44,12 @@ class TNQPlugin {
  private:
   void FindSeparator(bool WithCode);
 
-  // Folded key part ("\"name\"") of a line -> its first line, so a key lookup does not walk the file.
-  std::unordered_map<std::string, std::size_t> keyIndex_;
+  // The lines of key form ("\"name\"=..."), in file order, with the length of their key part,
+  // so a key lookup compares only key parts and never walks the file's text.
+  struct KeyLine {
+    std::size_t Line;
+    std::size_t Length;
+    bool Ascii;
+  };
+  std::vector<KeyLine> keyLines_;
 };

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <dirent.h>
 #include <stdio.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/machine.h"
@@ -39,6 +42,10 @@ bool fail(std::uint32_t code) {
   return false;
 }
 bool fail_errno() { return fail(win32_from_errno(errno)); }
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Resolves a path that must exist; sets 2 or 3 otherwise.
 std::optional<HostPath> resolve_existing(std::string_view path, bool follow_last_link = true) {
@@ -202,12 +209,39 @@ bool lock_held_by_other(int fd, off_t byte) {
   return fl.l_type != F_UNLCK;
 }
 
-bool take_shared(int fd, off_t byte) {
+// Lock bytes as a set, so neighbouring bytes are tested or taken with one call each.
+using LockSet = unsigned;
+constexpr LockSet bit(off_t byte) { return 1u << byte; }
+
+// Runs of neighbouring bytes of `set`: calls f(first byte, length) for each.
+template <typename F>
+bool for_each_run(LockSet set, F f) {
+  for (off_t byte = 0; set >> byte; ++byte) {
+    if (!(set & bit(byte))) continue;
+    off_t length = 1;
+    while (set & bit(byte + length)) ++length;
+    if (!f(byte, length)) return false;
+    byte += length - 1;
+  }
+  return true;
+}
+
+bool range_held_by_other(int fd, off_t byte, off_t length) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + byte;
+  fl.l_len = length;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool take_shared_range(int fd, off_t byte, off_t length) {
   struct flock fl{};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kLockBase + byte;
-  fl.l_len = 1;
+  fl.l_len = length;
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
@@ -215,19 +249,26 @@ bool take_shared(int fd, off_t byte) {
 bool claim_sharing(int fd, Access access, unsigned share) {
   const bool reads = static_cast<unsigned>(access) & 1u;
   const bool writes = static_cast<unsigned>(access) & 2u;
+  // Any other opener holding one of these bytes conflicts with us.
+  LockSet conflicts = 0;
+  if (reads) conflicts |= bit(kDenyRead);
+  if (writes) conflicts |= bit(kDenyWrite);
+  if (!(share & kShareRead)) conflicts |= bit(kHasRead);
+  if (!(share & kShareWrite)) conflicts |= bit(kHasWrite);
+  LockSet claims = 0;
+  if (reads) claims |= bit(kHasRead);
+  if (writes) claims |= bit(kHasWrite);
+  if (!(share & kShareRead)) claims |= bit(kDenyRead);
+  if (!(share & kShareWrite)) claims |= bit(kDenyWrite);
+  if (!(share & kShareDelete)) claims |= bit(kDenyDelete);
   ::flock(fd, LOCK_EX);  // makes test-and-claim one step between openers
-  bool ok = true;
-  if (reads && lock_held_by_other(fd, kDenyRead)) ok = false;
-  if (writes && lock_held_by_other(fd, kDenyWrite)) ok = false;
-  if (!(share & kShareRead) && lock_held_by_other(fd, kHasRead)) ok = false;
-  if (!(share & kShareWrite) && lock_held_by_other(fd, kHasWrite)) ok = false;
+  const bool ok = for_each_run(conflicts, [&](off_t byte, off_t length) { return !range_held_by_other(fd, byte, length); });
   if (ok) {
     // Shared locks need a readable descriptor; every descriptor here is one.
-    if (reads) take_shared(fd, kHasRead);
-    if (writes) take_shared(fd, kHasWrite);
-    if (!(share & kShareRead)) take_shared(fd, kDenyRead);
-    if (!(share & kShareWrite)) take_shared(fd, kDenyWrite);
-    if (!(share & kShareDelete)) take_shared(fd, kDenyDelete);
+    for_each_run(claims, [&](off_t byte, off_t length) {
+      take_shared_range(fd, byte, length);
+      return true;
+    });
   }
   ::flock(fd, LOCK_UN);
   if (!ok) set_last_error(kErrorSharingViolation);
@@ -361,11 +402,20 @@ std::vector<char32_t> compile_mask(std::string_view mask) {
   return out;
 }
 
-bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name) {
+// Scratch space of a match, kept across the names of one listing.
+struct MatchScratch {
+  std::u32string name;
+  std::vector<char> reach, next;
+};
+
+bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name, MatchScratch& scratch) {
   const std::size_t n = name.size();
   const std::size_t last_dot = name.rfind(U'.');
   // reach[j]: the mask so far can end having consumed j characters of the name.
-  std::vector<char> reach(n + 1, 0), next(n + 1, 0);
+  std::vector<char>& reach = scratch.reach;
+  std::vector<char>& next = scratch.next;
+  reach.assign(n + 1, 0);
+  next.assign(n + 1, 0);
   reach[0] = 1;
   for (std::size_t k = 0; k < mask.size(); ++k) {
     std::fill(next.begin(), next.end(), 0);
@@ -397,6 +447,73 @@ bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name)
     reach.swap(next);
   }
   return reach[n];
+}
+
+bool match_tokens(const std::vector<char32_t>& mask, const std::u32string& name) {
+  MatchScratch scratch;
+  return match_tokens(mask, name, scratch);
+}
+
+// Matches a name read from disk; an ASCII name folds by A-Z alone, without a copy.
+bool match_name(const std::vector<char32_t>& mask, std::string_view name, MatchScratch& scratch) {
+  if (is_ascii(name)) {
+    scratch.name.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      scratch.name[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+  } else {
+    scratch.name = to_u32(fold_case(name));
+  }
+  std::u32string folded = std::move(scratch.name);
+  const bool matched = match_tokens(mask, folded, scratch);
+  scratch.name = std::move(folded);
+  return matched;
+}
+
+// Opening an existing file for reading where every name of the path is spelled as on disk and
+// none is a link: one open of the whole path, with no lookup per name. Anything else (another
+// letter case, a link, a missing name, a folder or device) answers false and takes the full way.
+bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows, std::uint64_t& size) {
+  const std::uint32_t saved = last_error();
+  auto full = full_path(path, true);
+  if (!full) {
+    set_last_error(saved);
+    return false;
+  }
+  auto drive = Machine::current().drive((*full)[0]);
+  if (!drive) {
+    set_last_error(saved);
+    return false;
+  }
+  std::string host = drive->root.string();
+  for (std::string_view rest = std::string_view(*full).substr(3); !rest.empty();) {
+    const std::size_t cut = rest.find('\\');
+    const std::string_view name = rest.substr(0, cut);
+    if (host.empty() || host.back() != '/') host += '/';
+    host += name;
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+  }
+  if (full->size() <= 3 || in_secrets_folder(host)) return false;
+  struct open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const int f = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how));
+  if (f < 0) {
+    set_last_error(saved);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    set_last_error(saved);
+    return false;
+  }
+  // Reads of a regular file never block; the flag only kept the open from waiting on a FIFO.
+  fd = f;
+  windows = std::move(*full);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
 }
 
 }  // namespace
@@ -578,17 +695,16 @@ bool wildcard_match(std::string_view mask, std::string_view name) {
   return match_tokens(compile_mask(mask), to_u32(fold_case(name)));
 }
 
-std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
+std::optional<std::vector<FindData>> find_files(std::string_view pattern, bool with_attributes) {
   auto full = full_path(pattern, true);
   if (!full) return std::nullopt;
   const std::string mask = name_part(*full);
   const std::string folder = folder_part(*full);
-  auto entry_of = [](const fs::path& host, std::string name) -> std::optional<FindData> {
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+  auto entry_of = [with_attributes](const fs::path& host, std::string name, const struct stat& st) {
     FindData d;
     d.name = std::move(name);
-    d.attributes = attributes_of(host, st);
+    if (with_attributes) d.attributes = attributes_of(host, st);
+    else d.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrNormal;
     d.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     d.write_time = st.st_mtime;
     return d;
@@ -601,37 +717,48 @@ std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
     }
     auto r = resolve_existing(*full);
     if (!r) return std::nullopt;
-    if (auto d = entry_of(r->host, r->host.filename().string())) result.push_back(std::move(*d));
+    struct stat st;
+    if (::stat(r->host.c_str(), &st) == 0) result.push_back(entry_of(r->host, r->host.filename().string(), st));
   } else {
     auto dir = resolve(folder);
     if (!dir) return std::nullopt;
-    struct stat st;
-    if (!dir->exists || ::stat(dir->host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    struct stat dst;
+    if (!dir->exists || ::stat(dir->host.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
       set_last_error(kErrorPathNotFound);
       return std::nullopt;
     }
-    const auto tokens = compile_mask(mask);
-    DIR* d = ::opendir(dir->host.c_str());
-    if (!d) {
+    const int dfd = ::open(dir->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
       fail_errno();
       return std::nullopt;
     }
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+      fail_errno();
+      ::close(dfd);
+      return std::nullopt;
+    }
+    const auto tokens = compile_mask(mask);
+    MatchScratch scratch;
     const bool is_root = dir->windows.size() <= 3;
     while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if ((name == "." || name == "..") && is_root) continue;
-      if (name.starts_with(".tnp-")) continue;  // our own temporary files
-      if (!match_tokens(tokens, to_u32(fold_case(name)))) continue;
-      fs::path host = dir->host / name;
-      if (name != "." && name != "..") {
-        // Only links that stay inside the machine's drives are listed.
+      const std::string_view entry = e->d_name;
+      const bool dots = entry == "." || entry == "..";
+      if (dots && is_root) continue;
+      if (entry.starts_with(".tnp-")) continue;  // our own temporary files
+      if (!match_name(tokens, entry, scratch)) continue;
+      // Only links that stay inside the machine's drives are listed; the entry type tells
+      // links apart without a further call where the file system fills it in.
+      if (!dots && (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)) {
         struct stat lst;
-        if (::lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-          auto check = resolve(join_path(dir->windows, name));
-          if (!check) continue;
+        if (::fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode) &&
+            !resolve(join_path(dir->windows, entry))) {
+          continue;
         }
       }
-      if (auto fd = entry_of(host, name)) result.push_back(std::move(*fd));
+      struct stat st;
+      if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;
+      result.push_back(entry_of(with_attributes ? dir->host / entry : fs::path(), std::string(entry), st));
     }
     ::closedir(d);
   }
@@ -639,11 +766,21 @@ std::optional<std::vector<FindData>> find_files(std::string_view pattern) {
     set_last_error(kErrorFileNotFound);
     return std::nullopt;
   }
-  std::sort(result.begin(), result.end(), [](const FindData& a, const FindData& b) {
-    const int c = compare_upper(a.name, b.name);
-    return c != 0 ? c < 0 : a.name < b.name;
+  // Sorted by upper-cased name (code point order, which UTF-8 bytes keep), ties by the name itself.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    const std::string& name = result[i].name;
+    keys.emplace_back(is_ascii(name) ? ascii_upper(name) : to_upper(name), i);
+  }
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    const int c = a.first.compare(b.first);
+    return c != 0 ? c < 0 : result[a.second].name < result[b.second].name;
   });
-  return result;
+  std::vector<FindData> sorted;
+  sorted.reserve(result.size());
+  for (const auto& k : keys) sorted.push_back(std::move(result[k.second]));
+  return sorted;
 }
 
 std::optional<std::uint64_t> file_size(std::string_view path) {
@@ -661,19 +798,28 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 
 std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition,
                                unsigned options) {
-  auto r = resolve(path);
+  if (access == Access::Read && disposition == Disposition::OpenExisting) {
+    int fd = -1;
+    std::string windows;
+    std::uint64_t size = 0;
+    if (open_plain_for_reading(path, fd, windows, size)) {
+      if (!claim_sharing(fd, access, share)) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      set_last_error(kErrorSuccess);
+      return File(fd, std::move(windows), size);
+    }
+  }
+  struct stat st;
+  auto r = resolve_status(Machine::current(), path, true, st);
   if (!r) return std::nullopt;
   if (!r->parent_exists) {
     set_last_error(kErrorPathNotFound);
     return std::nullopt;
   }
   const bool writes = static_cast<unsigned>(access) & 2u;
-  struct stat st;
   if (r->exists) {
-    if (::stat(r->host.c_str(), &st) != 0) {
-      fail_errno();
-      return std::nullopt;
-    }
     if (!S_ISREG(st.st_mode)) {
       set_last_error(kErrorAccessDenied);
       return std::nullopt;
@@ -719,13 +865,17 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
   return File(fd, r->windows);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), size_hint_(other.size_hint_) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    size_hint_ = other.size_hint_;
     other.fd_ = -1;
   }
   return *this;
@@ -750,14 +900,23 @@ std::optional<std::size_t> File::read(std::span<char> buffer) {
 }
 
 std::optional<std::string> File::read_all() {
+  // Read straight into the result, sized from the file's length (one byte more, to see the end).
   std::string out;
-  char buf[1 << 16];
+  std::size_t used = 0;
+  std::uint64_t expected = std::exchange(size_hint_, 0);
+  struct stat st;
+  if (expected == 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<std::uint64_t>(st.st_size);
+  out.resize(expected > 0 && expected < (std::uint64_t{1} << 40) ? static_cast<std::size_t>(expected) + 1
+                                                                 : std::size_t{1} << 16);
   for (;;) {
-    auto n = read(buf);
+    if (used == out.size()) out.resize(used + (std::size_t{1} << 16));
+    auto n = read(std::span<char>(out.data() + used, out.size() - used));
     if (!n) return std::nullopt;
-    if (*n == 0) return out;
-    out.append(buf, *n);
+    if (*n == 0) break;
+    used += *n;
   }
+  out.resize(used);
+  return out;
 }
 
 bool File::write(std::string_view bytes) {

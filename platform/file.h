@@ -67,8 +67,10 @@ struct FindData {
 // FindFirstFile/FindNextFile over a pattern ("C:\dir\*.txt"): every entry of the folder whose
 // name matches the mask by the Windows rules, "." and ".." included below a drive root, sorted
 // by upper-cased name. Links that leave the drives are left out. A mask without wildcards finds
-// that one entry. No match fails with 2, a missing folder with 3.
-[[nodiscard]] std::optional<std::vector<FindData>> find_files(std::string_view pattern);
+// that one entry. No match fails with 2, a missing folder with 3. Without `with_attributes` the
+// DOS attributes are not read: entries carry only directory (folders) or normal (the rest), for
+// callers that list every entry regardless of its attributes.
+[[nodiscard]] std::optional<std::vector<FindData>> find_files(std::string_view pattern, bool with_attributes = true);
 // The Windows wildcard rules: "*" any run, "?" one character (or none before a dot or at the
 // end), "*.*" everything (names without a dot too), "*." names without a dot; case ignored.
 [[nodiscard]] bool wildcard_match(std::string_view mask, std::string_view name);
@@ -118,9 +120,12 @@ class File {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  File(int fd, std::string path, std::uint64_t size_hint = 0)
+      : fd_(fd), path_(std::move(path)), size_hint_(size_hint) {}
   int fd_ = -1;
   std::string path_;
+  std::uint64_t size_hint_ = 0;  // the size seen at opening, when known: sizes the first read_all
+
 };
 
 // The whole file, opened for reading with all sharing (fails with 32 when another opener denies

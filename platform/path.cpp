@@ -78,10 +78,22 @@ bool inside_any_drive(const fs::path& p, const std::vector<Drive>& drives) {
   return std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return within(p, d.root); });
 }
 
+// A host folder and a name below it, with one separator between.
+std::string join_host(const std::string& folder, std::string_view name) {
+  std::string out;
+  out.reserve(folder.size() + 1 + name.size());
+  out = folder;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
 // Finds `name` in `folder`: exactly, else the first entry (in upper-cased order) equal ignoring case.
-std::optional<std::string> find_entry(const fs::path& folder, const std::string& name) {
-  struct stat st;
-  if (::lstat((folder / name).c_str(), &st) == 0) return name;
+// An exact hit fills `st` with the entry's own status (not following a link) and sets `have_st`.
+std::optional<std::string> find_entry(const std::string& folder, const std::string& name, struct stat& st,
+                                      bool& have_st) {
+  have_st = ::lstat(join_host(folder, name).c_str(), &st) == 0;
+  if (have_st) return name;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
@@ -209,33 +221,45 @@ namespace {
 
 // Drive roots and the names found below them are canonical already, so comparing with the
 // canonical secrets folder (kept per configuration folder) needs no further system call.
-bool inside_secrets(const fs::path& host) {
+bool inside_secrets(const std::string& host) {
   static std::mutex mutex;
-  static fs::path for_folder, canonical;
-  const fs::path folder = user_secrets_folder();
-  fs::path secrets;
+  static std::string for_xdg, for_home, canonical;
+  static bool known = false;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string secrets;
   {
     std::lock_guard lock(mutex);
-    if (folder != for_folder) {
+    if (!known || for_xdg != (xdg ? xdg : "") || for_home != (home ? home : "")) {
+      const fs::path folder = user_secrets_folder();
       std::error_code ec;
-      canonical = fs::weakly_canonical(folder, ec);
-      if (ec) canonical = folder;
-      for_folder = folder;
+      fs::path c = fs::weakly_canonical(folder, ec);
+      canonical = (ec ? folder : c).lexically_normal().string();
+      while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
+      for_xdg = xdg ? xdg : "";
+      for_home = home ? home : "";
+      known = true;
     }
     secrets = canonical;
   }
-  const fs::path target = host.lexically_normal();
-  auto t = target.begin();
-  for (auto s = secrets.begin(); s != secrets.end(); ++s, ++t) {
-    if (s->empty()) continue;  // trailing separator
-    if (t == target.end() || *s != *t) return false;
-  }
-  return true;
+  // A plain path (no "." or ".." names, no doubled separators) compares as text.
+  const bool plain = host.find("//") == std::string::npos && host.find("/.") == std::string::npos;
+  const std::string target = plain ? host : fs::path(host).lexically_normal().string();
+  if (secrets == "/") return true;
+  return target.starts_with(secrets) && (target.size() == secrets.size() || target[secrets.size()] == '/');
 }
 
 }  // namespace
 
+bool in_secrets_folder(const std::string& host) { return inside_secrets(host); }
+
 std::optional<HostPath> resolve(const Machine& machine, std::string_view windows_path, bool follow_last_link) {
+  struct stat st;
+  return resolve_status(machine, windows_path, follow_last_link, st);
+}
+
+std::optional<HostPath> resolve_status(const Machine& machine, std::string_view windows_path, bool follow_last_link,
+                                       struct stat& status) {
   auto full = full_path(windows_path, true);
   if (!full) return std::nullopt;
   const std::vector<Drive> drives = machine.drives();
@@ -249,49 +273,51 @@ std::optional<HostPath> resolve(const Machine& machine, std::string_view windows
     if (result.long_name.size() > 3) result.long_name += '\\';
     result.long_name += name;
   };
-  fs::path current = drive->root;
+  std::string current = drive->root.string();
   const std::vector<std::string> parts = split_components(std::string_view(*full).substr(3));
   result.exists = true;
   result.parent_exists = true;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (!result.exists) {
-      current /= parts[i];
+      current = join_host(current, parts[i]);
       add_name(parts[i]);
       continue;
     }
-    auto found = find_entry(current, parts[i]);
+    struct stat& st = status;
+    bool have_st = false;
+    auto found = find_entry(current, parts[i], st, have_st);
     add_name(found ? *found : parts[i]);
     if (!found) {
       result.exists = false;
       if (!last) result.parent_exists = false;
-      current /= parts[i];
+      current = join_host(current, parts[i]);
       continue;
     }
-    fs::path next = current / *found;
-    struct stat st;
-    if (::lstat(next.c_str(), &st) != 0) {
+    std::string next = join_host(current, *found);
+    if (!have_st && ::lstat(next.c_str(), &st) != 0) {
       result.exists = false;
-      current = next;
+      current = std::move(next);
       continue;
     }
     if (S_ISLNK(st.st_mode) && (!last || follow_last_link)) {
       std::error_code ec;
       fs::path target = fs::weakly_canonical(next, ec);
       if (ec || !inside_any_drive(target, drives)) return fail<HostPath>(kErrorAccessDenied);
-      next = target;
+      next = target.string();
       if (::stat(next.c_str(), &st) != 0) {
         result.exists = false;
         if (!last) result.parent_exists = false;
-        current = next;
+        current = std::move(next);
         continue;
       }
     }
     if (!last && !S_ISDIR(st.st_mode)) return fail<HostPath>(kErrorPathNotFound);
-    current = next;
+    current = std::move(next);
   }
   if (inside_secrets(current)) return fail<HostPath>(kErrorAccessDenied);
-  result.host = current;
+  if (parts.empty() && ::stat(current.c_str(), &status) != 0) result.exists = false;
+  result.host = std::move(current);
   return result;
 }
 

@@ -5,6 +5,8 @@
 // when its target lies inside one of them. Functions that fail set the thread's last error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,11 +51,19 @@ struct HostPath {
 [[nodiscard]] std::optional<HostPath> resolve(const Machine& machine, std::string_view windows_path,
                                               bool follow_last_link = true);
 
+// As resolve, also giving the status of the entry the path names (of a followed link's target),
+// valid when the result exists. Spares the file functions a second lookup of the same path.
+[[nodiscard]] std::optional<HostPath> resolve_status(const Machine& machine, std::string_view windows_path,
+                                                     bool follow_last_link, struct stat& status);
+
 // The user's folder for secrets such as the key of the stored proxy password:
 // $XDG_CONFIG_HOME/tarnix-pro (else ~/.config/tarnix-pro). It lies outside every drive of a
 // machine of our own; on a Wine prefix whose drive reaches it (Z: is "/"), resolve() refuses
 // every path into it, so no plugin reaches the key through a Windows path.
 [[nodiscard]] std::filesystem::path user_secrets_folder();
+
+// True when a host path (absolute) lies in the user's secrets folder, which resolve() refuses.
+[[nodiscard]] bool in_secrets_folder(const std::string& host);
 
 // GetLongPathName: the full path of an existing entry with its names as the disk spells them
 // ("C:\PROGRA~1" has no short form here, so only letter case changes). Fails with 2 or 3.

@@ -109,6 +109,21 @@ void BM_ColdRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdRebuild)->Apply(SizeArgs)->Iterations(3);
 
+// The same rebuild repeated on a folder whose files have been read before, so the one-time costs
+// of the first run in a process (fresh files, first collation) drop out.
+void BM_ColdRebuildSteady(benchmark::State& state) {
+  BenchMachine& m = Machine(static_cast<int>(state.range(0)));
+  platform::com::make_object<TPluginsCache>()->Read(true);
+  for (auto _ : state) {
+    std::filesystem::remove(m.cacheHost);
+    auto cache = platform::com::make_object<TPluginsCache>();
+    cache->Read(false);
+    if (cache->FromCacheFile()) state.SkipWithError("the cache was used");
+    benchmark::DoNotOptimize(cache->get_Count());
+  }
+}
+BENCHMARK(BM_ColdRebuildSteady)->Apply(SizeArgs)->Iterations(5);
+
 void BM_WarmHit(benchmark::State& state) {
   BenchMachine& m = Machine(static_cast<int>(state.range(0)));
   platform::com::make_object<TPluginsCache>()->Read(true);

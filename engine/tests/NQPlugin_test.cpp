@@ -117,6 +117,23 @@ TEST_F(NQPluginFileTest, MatchesKeysByTheirQuotedNameIgnoringCase) {
   EXPECT_EQ(reader.ReadIntKey("MISSING"), 0);
 }
 
+TEST(NQPluginTest, AReusedReaderHoldsOnlyTheLastText) {
+  TNQPlugin reader;
+  reader.LoadText("\"NAME\"=long one\r\n\"EXTRA\"=x\r\n\"UIPATH\"=a\r\n\r\nbody 1\r\nbody 2\r\n", true);
+  reader.LoadText("\"name\"=short\r\n\r\nb", true);
+  EXPECT_EQ(reader.Lines, (std::vector<std::string>{"\"name\"=short", "", "b"}));
+  EXPECT_EQ(reader.ReadKey("NAME"), "short");
+  EXPECT_EQ(reader.ReadKey("EXTRA"), "");
+  EXPECT_EQ(reader.ReadKey("UIPATH"), "");
+  EXPECT_EQ(reader.Code, "b\r\n");
+  // Keys outside ASCII fold by the full case rules, and the first matching line wins.
+  reader.LoadText("\"\xC3\x84NDERUNG\"=first\r\n\"\xC3\xA4nderung\"=second\r\n\"KEY\"=k\r\n", false);
+  EXPECT_EQ(reader.ReadKey("\xC3\xA4nderung"), "first");
+  EXPECT_EQ(reader.ReadKey("key"), "k");
+  EXPECT_EQ(reader.ReadKey("KE"), "");
+  EXPECT_EQ(reader.ReadKey("KEYS"), "");
+}
+
 TEST(NQPluginTest, ReadsIntegersAndIndexedKeys) {
   TNQPlugin reader;
   reader.LoadText(

@@ -87,6 +87,35 @@ TEST(Listing, SortedByUpperCasedNameWithSizesAndTimes) {
   EXPECT_EQ(names("C:\\list\\esc*"), std::vector<std::string>{});
 }
 
+TEST(Listing, WithoutAttributesListsTheSameEntries) {
+  TempMachine m;
+  const fs::path dir = m.c() / "plain";
+  TempMachine::write(dir / "b.tnp", "12345");
+  TempMachine::write(dir / "A.tnp", "123");
+  TempMachine::write(dir / "\xC3\xA4.tnp", "1");  // "ä" sorts by its upper case, after the ASCII names
+  fs::create_directories(dir / "Sub.tnp");
+  ASSERT_TRUE(set_attributes("C:\\plain\\b.tnp", kAttrHidden | kAttrSystem));
+  fs::create_directories(m.outside());
+  fs::create_directory_symlink(m.outside(), dir / "escape.tnp");
+  auto full = find_files("C:\\plain\\*.tnp");
+  auto bare = find_files("C:\\plain\\*.tnp", false);
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(bare);
+  ASSERT_EQ(full->size(), bare->size());
+  std::vector<std::string> listed;
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    const FindData& a = (*full)[i];
+    const FindData& b = (*bare)[i];
+    listed.push_back(b.name);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.size, b.size) << b.name;
+    EXPECT_EQ(a.write_time, b.write_time) << b.name;
+    EXPECT_EQ(b.attributes, (a.attributes & kAttrDirectory) ? kAttrDirectory : kAttrNormal) << b.name;
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"A.tnp", "b.tnp", "Sub.tnp", "\xC3\xA4.tnp"}));
+  EXPECT_EQ((*full)[1].attributes, kAttrHidden | kAttrSystem);
+}
+
 TEST(Listing, DosTimeIsLocalTime) {
   setenv("TZ", "UTC", 1);
   tzset();
@@ -263,6 +292,64 @@ TEST(Sharing, DeniedWritersAndExclusiveOpensBetweenProcesses) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(*read_file("C:\\shared.txt"), "content");
+}
+
+// Reading takes a shorter way for exactly spelled paths without links; every path must still
+// end where resolve() would take it, and be refused where resolve() refuses it.
+TEST(Open, ReadingFindsAndRefusesWhatResolveDoes) {
+  TempMachine m;
+  TempMachine::write(m.c() / "Data" / "File.txt", "data");
+  fs::create_directories(m.c() / "inside");
+  fs::create_directory_symlink("../Data", m.c() / "inside" / "link");
+  // D: holds the user's configuration folder; the rest of the outside folder is on no drive.
+  TempMachine::write(m.outside() / "d" / "tarnix-pro" / "user-data.key", "secret");
+  TempMachine::write(m.outside() / "d" / "away.txt", "on d");
+  TempMachine::write(m.outside() / "away.txt", "away");
+  fs::create_directory_symlink(m.outside(), m.c() / "out");
+  fs::create_symlink("../../outside/away.txt", m.c() / "away.lnk");
+  fs::create_directory_symlink(m.outside() / "d", m.root() / "dosdevices" / "d:");
+  ::mkfifo((m.c() / "Data" / "pipe").c_str(), 0600);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", (m.outside() / "d").c_str(), 1);
+
+  struct Case {
+    const char* path;
+    const char* content;  // nullptr: refused
+    std::uint32_t error;
+  };
+  const Case cases[] = {
+      {"C:\\Data\\File.txt", "data", 0},
+      {"C:\\DATA\\file.TXT", "data", 0},
+      {"C:/Data//./File.txt", "data", 0},
+      {"C:\\inside\\link\\File.txt", "data", 0},
+      {"C:\\out\\away.txt", nullptr, kErrorAccessDenied},
+      {"C:\\away.lnk", nullptr, kErrorAccessDenied},
+      {"D:\\away.txt", "on d", 0},
+      {"D:\\tarnix-pro\\user-data.key", nullptr, kErrorAccessDenied},
+      {"D:\\TARNIX-PRO\\user-data.key", nullptr, kErrorAccessDenied},
+      {"C:\\Data\\pipe", nullptr, kErrorAccessDenied},
+      {"C:\\Data", nullptr, kErrorAccessDenied},
+      {"C:\\", nullptr, kErrorAccessDenied},
+      {"C:\\Data\\none.txt", nullptr, kErrorFileNotFound},
+      {"C:\\none\\File.txt", nullptr, kErrorPathNotFound},
+      {"E:\\File.txt", nullptr, kErrorPathNotFound},
+  };
+  for (const Case& c : cases) {
+    set_last_error(12345);
+    const auto bytes = read_file(c.path);
+    if (c.content) {
+      EXPECT_EQ(bytes.value_or("(refused)"), c.content) << c.path;
+      EXPECT_EQ(last_error(), kErrorSuccess) << c.path;
+      auto f = File::open(c.path, Access::Read, kShareAll, Disposition::OpenExisting);
+      ASSERT_TRUE(f) << c.path;
+      EXPECT_EQ(f->path(), *full_path(c.path)) << c.path;
+    } else {
+      EXPECT_FALSE(bytes) << c.path;
+      EXPECT_EQ(last_error(), c.error) << c.path;
+    }
+  }
+  if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Open, Dispositions) {
