@@ -422,6 +422,11 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Erase: {
       Variant* v = &target(*s.exprs[0], f);
       if (!v->is_array()) fail(err::kTypeMismatch);
+      if (!s.fixed.empty() && !s.fixed[0]) {
+        // Erase frees a dynamic array: it is unallocated again until the next ReDim.
+        store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::vector<SafeArray::Bound>{})));
+        return Flow::Normal;
+      }
       SafeArray& a = v->as_array_mut();
       for (Variant& x : a.data()) store(x, Variant());
       return Flow::Normal;
@@ -532,7 +537,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
       total *= static_cast<std::uint64_t>(b + 1);
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
     }
-    if (bounds.empty()) bounds.push_back({0, 0});
+    // "Dim a()" leaves the array unallocated (no bounds) until ReDim.
     store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds))));
   }
 }
@@ -552,7 +557,7 @@ void Engine::exec_redim(const Stmt& s, Frame& f) {
       bounds.push_back({0, static_cast<std::uint32_t>(count)});
     }
     Variant* v = &target(*s.exprs[i], f);
-    if (s.preserve && v->is_array()) {
+    if (s.preserve && v->is_array() && v->as_array().dimensions() != 0) {
       const SafeArray& old = v->as_array();
       if (old.dimensions() != bounds.size()) fail(err::kSubscriptOutOfRange);
       for (std::size_t d = 0; d + 1 < bounds.size(); ++d)

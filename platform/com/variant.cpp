@@ -162,8 +162,8 @@ bool operator==(const Variant& a, const Variant& b) {
 
 SafeArray::SafeArray(VarType element_type, std::vector<Bound> bounds)
     : element_type_(element_type), bounds_(std::move(bounds)) {
-  if (bounds_.empty()) throw VariantError(E_INVALIDARG);
-  std::size_t total = 1;
+  // No dimensions: a dynamic array not yet allocated ("Dim a()"), holding nothing.
+  std::size_t total = bounds_.empty() ? 0 : 1;
   for (const Bound& b : bounds_) {
     if (b.count != 0 && total > std::numeric_limits<std::size_t>::max() / b.count)
       throw VariantError(E_OUTOFMEMORY);
@@ -201,6 +201,7 @@ Variant& SafeArray::at(std::span<const std::int32_t> indices) {
 }
 
 void SafeArray::resize_last(std::uint32_t new_count) {
+  if (bounds_.empty()) throw VariantError(DISP_E_BADINDEX);
   std::size_t others = 1;
   for (std::size_t i = 0; i + 1 < bounds_.size(); ++i) others *= bounds_[i].count;
   if (new_count != 0 && others > std::numeric_limits<std::size_t>::max() / new_count)

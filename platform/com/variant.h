@@ -121,6 +121,7 @@ class SafeArray {
     std::int32_t lower = 0;
     std::uint32_t count = 0;
   };
+  // Empty `bounds`: an unallocated dynamic array (no dimensions, no elements).
   SafeArray(VarType element_type, std::vector<Bound> bounds);
   // A one-dimensional 0-based array of `values` (VBScript's Array()).
   [[nodiscard]] static std::shared_ptr<SafeArray> vector(std::vector<Variant> values,
