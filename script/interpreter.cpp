@@ -1210,7 +1210,8 @@ Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std
 }
 
 Variant Engine::call_builtin(const Builtin& b, std::span<const ExprPtr> args, Frame& f) {
-  if (args.size() < b.min_args || args.size() > b.max_args) fail_named(err::kWrongArgCount, b.name);
+  if (args.size() < b.min_args || (b.max_args != kAnyNumberOfArgs && args.size() > b.max_args))
+    fail_named(err::kWrongArgCount, b.name);
   std::array<Variant, 8> small;
   std::vector<Variant> big;
   Variant* vals = small.data();
