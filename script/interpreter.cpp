@@ -175,6 +175,7 @@ void Engine::reset() {
   for (Variant& v : vars) drop(std::move(v));
   vars.clear();
   g_.clear();
+  implicit_made_.clear();
   renew_token();
   err_ = {};
   shutting_down_ = false;
@@ -262,13 +263,35 @@ void Engine::run_unit(code::Unit& unit) {
 
 void Engine::add_code(std::string_view text) {
   auto source = std::make_shared<const std::string>(text);
-  run_outermost([&] {
-    ast::Program prog = parse_program(*source);
-    CompileScope scope;
-    scope.source = source;
-    g_.units.push_back(compile_program(g_, prog, scope));
-    run_unit(*g_.units.back());
-  }, source);
+  const std::size_t made = implicit_made_.size();
+  try {
+    run_outermost([&] {
+      ast::Program prog = parse_program(*source);
+      CompileScope scope;
+      scope.source = source;
+      g_.units.push_back(compile_program(g_, prog, scope));
+      run_unit(*g_.units.back());
+    }, source);
+  } catch (const ScriptFailure&) {
+    forget_implicit(made);
+    throw;
+  }
+  if (running_ == 0) implicit_made_.clear();
+}
+
+// A failed statement leaves no trace of the names it only looked up: "Note 1" or "nqset.Note 1"
+// before the object is added must not turn "Note" or "nqset" into variables that later shadow a
+// global member or block AddObject. A variable that received a value stays.
+void Engine::forget_implicit(std::size_t from) {
+  for (std::size_t i = implicit_made_.size(); i-- > from;) {
+    const auto& [name, slot] = implicit_made_[i];
+    const auto it = g_.names.find(name);
+    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Variable || it->second.index != slot) continue;
+    if (!g_.variables[static_cast<std::size_t>(slot)].is_empty()) continue;
+    g_.names.erase(it);
+  }
+  implicit_made_.resize(from);
+  if (running_ == 0) implicit_made_.clear();
 }
 
 void Engine::execute_statement(std::string_view text) { add_code(text); }
@@ -727,6 +750,7 @@ void Engine::resolve_late(Expr& e) {
     fail_named(err::kTypeMismatch, e.name);  // a class name is no global variable
   e.slot = g_.add_variable(f);
   e.op = ExprOp::Global;
+  implicit_made_.emplace_back(f, e.slot);
 }
 
 Variant* Engine::variable(const Expr& e, Frame& f) {

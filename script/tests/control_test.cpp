@@ -255,3 +255,24 @@ TEST(ScriptControl, EvalAnswersValues) {
 }
 
 }  // namespace
+
+// The plugin engine may run a statement before the object it needs is added: the failed
+// lookups leave nothing that shadows the object's members or blocks adding it.
+TEST(ScriptControl, FailedStatementsLeaveNoImplicitNames) {
+  ScriptControl c;
+  c.set_language("VBScript");
+  EXPECT_THROW(c.execute_statement("SetUIElement 1, \"early\""), ControlError);
+  EXPECT_THROW(c.execute_statement("nqset.SetUIElement 2, \"early\""), ControlError);
+  EXPECT_THROW(c.execute_statement("kept = 5 : SetUIElement 1, \"early\""), ControlError);
+  auto* host = new HostObject;
+  c.add_object("nqset", ComPtr<IDispatch>(host), true);
+  c.execute_statement("SetUIElement 1, \"late\"");
+  c.execute_statement("nqset.SetUIElement 2, kept");
+  EXPECT_EQ(platform::com::to_string(host->element(1)), "late");
+  EXPECT_EQ(platform::com::to_i4(host->element(2)), 5);
+
+  // A declared global still holds its name, as on Windows.
+  c.add_code("Dim other\n");
+  EXPECT_THROW(c.add_object("other", ComPtr<IDispatch>(new HostObject), false), ControlError);
+  EXPECT_EQ(c.error().number, 1041);
+}
