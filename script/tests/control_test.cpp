@@ -191,6 +191,30 @@ TEST(ScriptControl, LongChainsReleaseWithoutExhaustingTheStack) {
   p.control.reset();
 }
 
+TEST(ScriptControl, LongDictionaryChainsReleaseWithoutExhaustingTheStack) {
+  PluginControl p;
+  p.control.set_timeout(ScriptControl::kNoTimeout);
+  p.control.add_code(
+      "Function Chain(n, inArray)\n"
+      "  Dim head, cur, d, i\n"
+      "  Set head = CreateObject(\"Scripting.Dictionary\") : Set cur = head\n"
+      "  For i = 1 To n\n"
+      "    Set d = CreateObject(\"Scripting.Dictionary\")\n"
+      "    If inArray Then cur.Add i, Array(Array(d)) Else cur.Add \"next\", d\n"
+      "    Set cur = d\n"
+      "  Next\n"
+      "  Set Chain = head\n"
+      "End Function\n"
+      "Chain 100000, False\n"
+      "Chain 100000, True\n"
+      "Set kept = Chain(100000, False) : kept.RemoveAll\n"
+      "Set kept = Chain(100000, False) : kept.Remove \"next\"\n"
+      "Set kept = Chain(100000, True)\n"
+      "SetUIElement 1, \"done\"\n");
+  EXPECT_EQ(platform::com::to_string(p.host->element(1)), "done");
+  p.control.reset();
+}
+
 TEST(ScriptControl, SafeSubsetMakesOnlyTheBuiltInObjects) {
   PluginControl p;
   p.control.add_code("Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, 2\n"
