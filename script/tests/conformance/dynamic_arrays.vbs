@@ -24,3 +24,12 @@ Sub Local
   WScript.Echo UBound(l) : WScript.Echo "local erased", Err.Number : Err.Clear
 End Sub
 Local
+Class Holder
+  Public items()
+  Sub Fill : ReDim items(1) : items(1) = "field" : End Sub
+End Class
+Set h = New Holder
+On Error Resume Next
+WScript.Echo UBound(h.items) : WScript.Echo "field unallocated", IsArray(h.items), Err.Number : Err.Clear
+On Error GoTo 0
+h.Fill : WScript.Echo "field after ReDim", UBound(h.items), h.items(1)
