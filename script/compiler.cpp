@@ -444,6 +444,7 @@ class Compiler {
         auto c = make(StmtOp::Erase, s);
         auto target = expr(*s.exprs[0]);
         if (!is_variable(*target)) fail_at(1010, s.line, s.column);
+        c->fixed.push_back(is_fixed_array(*target));
         c->exprs.push_back(std::move(target));
         return c;
       }

@@ -175,6 +175,7 @@ void Engine::reset() {
   for (Variant& v : vars) drop(std::move(v));
   vars.clear();
   g_.clear();
+  implicit_made_.clear();
   renew_token();
   err_ = {};
   shutting_down_ = false;
@@ -262,13 +263,35 @@ void Engine::run_unit(code::Unit& unit) {
 
 void Engine::add_code(std::string_view text) {
   auto source = std::make_shared<const std::string>(text);
-  run_outermost([&] {
-    ast::Program prog = parse_program(*source);
-    CompileScope scope;
-    scope.source = source;
-    g_.units.push_back(compile_program(g_, prog, scope));
-    run_unit(*g_.units.back());
-  }, source);
+  const std::size_t made = implicit_made_.size();
+  try {
+    run_outermost([&] {
+      ast::Program prog = parse_program(*source);
+      CompileScope scope;
+      scope.source = source;
+      g_.units.push_back(compile_program(g_, prog, scope));
+      run_unit(*g_.units.back());
+    }, source);
+  } catch (const ScriptFailure&) {
+    forget_implicit(made);
+    throw;
+  }
+  if (running_ == 0) implicit_made_.clear();
+}
+
+// A failed statement leaves no trace of the names it only looked up: "Note 1" or "nqset.Note 1"
+// before the object is added must not turn "Note" or "nqset" into variables that later shadow a
+// global member or block AddObject. A variable that received a value stays.
+void Engine::forget_implicit(std::size_t from) {
+  for (std::size_t i = implicit_made_.size(); i-- > from;) {
+    const auto& [name, slot] = implicit_made_[i];
+    const auto it = g_.names.find(name);
+    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Variable || it->second.index != slot) continue;
+    if (!g_.variables[static_cast<std::size_t>(slot)].is_empty()) continue;
+    g_.names.erase(it);
+  }
+  implicit_made_.resize(from);
+  if (running_ == 0) implicit_made_.clear();
 }
 
 void Engine::execute_statement(std::string_view text) { add_code(text); }
@@ -422,6 +445,11 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Erase: {
       Variant* v = &target(*s.exprs[0], f);
       if (!v->is_array()) fail(err::kTypeMismatch);
+      if (!s.fixed.empty() && !s.fixed[0]) {
+        // Erase frees a dynamic array: it is unallocated again until the next ReDim.
+        store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::vector<SafeArray::Bound>{})));
+        return Flow::Normal;
+      }
       SafeArray& a = v->as_array_mut();
       for (Variant& x : a.data()) store(x, Variant());
       return Flow::Normal;
@@ -532,7 +560,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
       total *= static_cast<std::uint64_t>(b + 1);
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
     }
-    if (bounds.empty()) bounds.push_back({0, 0});
+    // "Dim a()" leaves the array unallocated (no bounds) until ReDim.
     store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds))));
   }
 }
@@ -552,7 +580,7 @@ void Engine::exec_redim(const Stmt& s, Frame& f) {
       bounds.push_back({0, static_cast<std::uint32_t>(count)});
     }
     Variant* v = &target(*s.exprs[i], f);
-    if (s.preserve && v->is_array()) {
+    if (s.preserve && v->is_array() && v->as_array().dimensions() != 0) {
       const SafeArray& old = v->as_array();
       if (old.dimensions() != bounds.size()) fail(err::kSubscriptOutOfRange);
       for (std::size_t d = 0; d + 1 < bounds.size(); ++d)
@@ -722,6 +750,7 @@ void Engine::resolve_late(Expr& e) {
     fail_named(err::kTypeMismatch, e.name);  // a class name is no global variable
   e.slot = g_.add_variable(f);
   e.op = ExprOp::Global;
+  implicit_made_.emplace_back(f, e.slot);
 }
 
 Variant* Engine::variable(const Expr& e, Frame& f) {
@@ -1205,7 +1234,8 @@ Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std
 }
 
 Variant Engine::call_builtin(const Builtin& b, std::span<const ExprPtr> args, Frame& f) {
-  if (args.size() < b.min_args || args.size() > b.max_args) fail_named(err::kWrongArgCount, b.name);
+  if (args.size() < b.min_args || (b.max_args != kAnyNumberOfArgs && args.size() > b.max_args))
+    fail_named(err::kWrongArgCount, b.name);
   std::array<Variant, 8> small;
   std::vector<Variant> big;
   Variant* vals = small.data();

@@ -158,6 +158,7 @@ class Engine {
   Variant* variable(const code::Expr& e, Frame& f);  // null when `e` is not a variable
   Variant& target(const code::Expr& e, Frame& f);    // error 501 when `e` is not a variable
   void resolve_late(code::Expr& e);
+  void forget_implicit(std::size_t from);
 
   Variant call_script(const code::Procedure& proc, std::span<const code::ExprPtr> args, Frame& f, Instance* me);
   Variant invoke_external(platform::com::IDispatch* disp, platform::com::DispId id,
@@ -179,6 +180,8 @@ class Engine {
   [[nodiscard]] std::size_t max_string() const { return ctx_.max_string_length; }
 
   Globals g_;
+  // Globals that resolve_late made during the current add_code, by folded name and slot.
+  std::vector<std::pair<std::string, std::int32_t>> implicit_made_;
   BuiltinContext ctx_;
   ErrState err_;
   Failure failure_;

@@ -74,7 +74,7 @@ Instance::Instance(Engine* engine, const code::ClassInfo* cls)
       if (total > engine->builtin_context().max_array_elements) throw ScriptError(err::kOutOfMemory);
       bounds.push_back({0, static_cast<std::uint32_t>(b + 1)});
     }
-    if (f.dynamic_array) bounds.push_back({0, 0});
+    // A dynamic field ("Private a()") stays unallocated (no bounds) until ReDim.
     fields_[i] = Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds)));
   }
 }

@@ -32,39 +32,8 @@ Variant default_element(VarType t) {
 // ---------------------------------------------------------------------------------------------
 // Variant
 
-Variant Variant::null() { Variant v; v.type_ = VarType::Null; return v; }
-Variant Variant::from_i2(std::int16_t x) { Variant v; v.type_ = VarType::I2; v.value_ = x; return v; }
-Variant Variant::from_i4(std::int32_t x) { Variant v; v.type_ = VarType::I4; v.value_ = x; return v; }
-Variant Variant::from_ui1(std::uint8_t x) { Variant v; v.type_ = VarType::UI1; v.value_ = x; return v; }
-Variant Variant::from_r4(float x) { Variant v; v.type_ = VarType::R4; v.value_ = x; return v; }
-Variant Variant::from_r8(double x) { Variant v; v.type_ = VarType::R8; v.value_ = x; return v; }
-Variant Variant::from_currency(Currency x) { Variant v; v.type_ = VarType::Currency; v.value_ = x; return v; }
-Variant Variant::from_date(double x) { Variant v; v.type_ = VarType::Date; v.value_ = x; return v; }
-Variant Variant::from_bool(bool x) { Variant v; v.type_ = VarType::Bool; v.value_ = x; return v; }
-Variant Variant::from_string(std::string s) {
-  Variant v;
-  v.type_ = VarType::String;
-  v.value_ = std::move(s);
-  return v;
-}
-Variant Variant::from_error(HRESULT x) {
-  Variant v;
-  v.type_ = VarType::Error;
-  v.value_ = std::int32_t(x);
-  return v;
-}
-Variant Variant::from_dispatch(ComPtr<IDispatch> p) {
-  Variant v;
-  v.type_ = VarType::Dispatch;
-  v.value_ = std::move(p);
-  return v;
-}
-Variant Variant::from_unknown(ComPtr<IUnknown> p) {
-  Variant v;
-  v.type_ = VarType::Unknown;
-  v.value_ = std::move(p);
-  return v;
-}
+void Variant::type_mismatch() { mismatch(); }
+
 Variant Variant::from_array(std::shared_ptr<SafeArray> a) {
   if (!a) throw VariantError(E_POINTER);
   Variant v;
@@ -80,57 +49,6 @@ Variant Variant::by_ref(Variant* target) {
   return v;
 }
 
-std::uint16_t Variant::vt() const {
-  if (is_byref()) return std::uint16_t(deref().vt() | kVtByRef);
-  return std::uint16_t(type_);
-}
-VarType Variant::type() const { return deref().type_; }
-bool Variant::is_empty() const { return type() == VarType::Empty; }
-bool Variant::is_null() const { return type() == VarType::Null; }
-bool Variant::is_array() const { return (std::uint16_t(type()) & kVtArray) != 0; }
-bool Variant::is_missing() const {
-  const Variant& v = deref();
-  return v.type_ == VarType::Error && std::get<std::int32_t>(v.value_) == DISP_E_PARAMNOTFOUND;
-}
-bool Variant::is_object() const {
-  const VarType t = type();
-  return t == VarType::Dispatch || t == VarType::Unknown;
-}
-
-const Variant& Variant::deref() const {
-  if (auto* p = std::get_if<Variant*>(&value_)) return **p;
-  return *this;
-}
-Variant& Variant::deref() {
-  if (auto* p = std::get_if<Variant*>(&value_)) return **p;
-  return *this;
-}
-
-#define TNP_TYPED(T, want) \
-  const Variant& d = deref(); \
-  if (d.type_ != (want)) mismatch(); \
-  return std::get<T>(d.value_)
-
-std::int16_t Variant::as_i2() const { TNP_TYPED(std::int16_t, VarType::I2); }
-std::int32_t Variant::as_i4() const { TNP_TYPED(std::int32_t, VarType::I4); }
-std::uint8_t Variant::as_ui1() const { TNP_TYPED(std::uint8_t, VarType::UI1); }
-float Variant::as_r4() const { TNP_TYPED(float, VarType::R4); }
-double Variant::as_r8() const { TNP_TYPED(double, VarType::R8); }
-Currency Variant::as_currency() const { TNP_TYPED(Currency, VarType::Currency); }
-double Variant::as_date() const { TNP_TYPED(double, VarType::Date); }
-bool Variant::as_bool() const { TNP_TYPED(bool, VarType::Bool); }
-HRESULT Variant::as_error() const { TNP_TYPED(std::int32_t, VarType::Error); }
-const std::string& Variant::as_string() const { TNP_TYPED(std::string, VarType::String); }
-const ComPtr<IDispatch>& Variant::as_dispatch() const { TNP_TYPED(ComPtr<IDispatch>, VarType::Dispatch); }
-const ComPtr<IUnknown>& Variant::as_unknown() const { TNP_TYPED(ComPtr<IUnknown>, VarType::Unknown); }
-#undef TNP_TYPED
-
-const std::shared_ptr<SafeArray>& Variant::array_ptr() const {
-  const Variant& d = deref();
-  if (!d.is_array()) mismatch();
-  return std::get<std::shared_ptr<SafeArray>>(d.value_);
-}
-const SafeArray& Variant::as_array() const { return *array_ptr(); }
 SafeArray& Variant::as_array_mut() {
   Variant& d = deref();
   if (!d.is_array()) mismatch();
@@ -162,8 +80,8 @@ bool operator==(const Variant& a, const Variant& b) {
 
 SafeArray::SafeArray(VarType element_type, std::vector<Bound> bounds)
     : element_type_(element_type), bounds_(std::move(bounds)) {
-  if (bounds_.empty()) throw VariantError(E_INVALIDARG);
-  std::size_t total = 1;
+  // No dimensions: a dynamic array not yet allocated ("Dim a()"), holding nothing.
+  std::size_t total = bounds_.empty() ? 0 : 1;
   for (const Bound& b : bounds_) {
     if (b.count != 0 && total > std::numeric_limits<std::size_t>::max() / b.count)
       throw VariantError(E_OUTOFMEMORY);
@@ -201,6 +119,7 @@ Variant& SafeArray::at(std::span<const std::int32_t> indices) {
 }
 
 void SafeArray::resize_last(std::uint32_t new_count) {
+  if (bounds_.empty()) throw VariantError(DISP_E_BADINDEX);
   std::size_t others = 1;
   for (std::size_t i = 0; i + 1 < bounds_.size(); ++i) others *= bounds_[i].count;
   if (new_count != 0 && others > std::numeric_limits<std::size_t>::max() / new_count)

@@ -50,63 +50,99 @@ class Variant {
   Variant& operator=(const Variant&) = default;
   Variant& operator=(Variant&&) noexcept = default;
 
-  [[nodiscard]] static Variant null();
-  [[nodiscard]] static Variant from_i2(std::int16_t v);
-  [[nodiscard]] static Variant from_i4(std::int32_t v);
-  [[nodiscard]] static Variant from_ui1(std::uint8_t v);
-  [[nodiscard]] static Variant from_r4(float v);
-  [[nodiscard]] static Variant from_r8(double v);
-  [[nodiscard]] static Variant from_currency(Currency v);
-  [[nodiscard]] static Variant from_date(double ole_date);
-  [[nodiscard]] static Variant from_bool(bool v);
-  [[nodiscard]] static Variant from_string(std::string utf8);
-  [[nodiscard]] static Variant from_error(HRESULT scode);
+  [[nodiscard]] static Variant null() { return make(VarType::Null, std::monostate{}); }
+  [[nodiscard]] static Variant from_i2(std::int16_t v) { return make(VarType::I2, v); }
+  [[nodiscard]] static Variant from_i4(std::int32_t v) { return make(VarType::I4, v); }
+  [[nodiscard]] static Variant from_ui1(std::uint8_t v) { return make(VarType::UI1, v); }
+  [[nodiscard]] static Variant from_r4(float v) { return make(VarType::R4, v); }
+  [[nodiscard]] static Variant from_r8(double v) { return make(VarType::R8, v); }
+  [[nodiscard]] static Variant from_currency(Currency v) { return make(VarType::Currency, v); }
+  [[nodiscard]] static Variant from_date(double ole_date) { return make(VarType::Date, ole_date); }
+  [[nodiscard]] static Variant from_bool(bool v) { return make(VarType::Bool, v); }
+  [[nodiscard]] static Variant from_string(std::string utf8) { return make(VarType::String, std::move(utf8)); }
+  [[nodiscard]] static Variant from_error(HRESULT scode) { return make(VarType::Error, std::int32_t(scode)); }
   // An optional argument left out by the caller.
   [[nodiscard]] static Variant missing() { return from_error(DISP_E_PARAMNOTFOUND); }
-  [[nodiscard]] static Variant from_dispatch(ComPtr<IDispatch> v);  // null pointer: Nothing
-  [[nodiscard]] static Variant from_unknown(ComPtr<IUnknown> v);
+  [[nodiscard]] static Variant from_dispatch(ComPtr<IDispatch> v) {  // null pointer: Nothing
+    return make(VarType::Dispatch, std::move(v));
+  }
+  [[nodiscard]] static Variant from_unknown(ComPtr<IUnknown> v) { return make(VarType::Unknown, std::move(v)); }
   [[nodiscard]] static Variant from_array(std::shared_ptr<SafeArray> a);
   // A reference to the caller's variable, for by-reference arguments. `target` must outlive it.
   [[nodiscard]] static Variant by_ref(Variant* target);
 
   // The type of the value itself; a reference reports its target's type plus kVtByRef.
-  [[nodiscard]] std::uint16_t vt() const;
+  [[nodiscard]] std::uint16_t vt() const {
+    if (is_byref()) return std::uint16_t(deref().vt() | kVtByRef);
+    return std::uint16_t(type_);
+  }
   // The type after following a reference, without flags other than kVtArray.
-  [[nodiscard]] VarType type() const;
-  [[nodiscard]] bool is_empty() const;
-  [[nodiscard]] bool is_null() const;
-  [[nodiscard]] bool is_array() const;
+  [[nodiscard]] VarType type() const { return deref().type_; }
+  [[nodiscard]] bool is_empty() const { return type() == VarType::Empty; }
+  [[nodiscard]] bool is_null() const { return type() == VarType::Null; }
+  [[nodiscard]] bool is_array() const { return (std::uint16_t(type()) & kVtArray) != 0; }
   [[nodiscard]] bool is_byref() const { return std::holds_alternative<Variant*>(value_); }
-  [[nodiscard]] bool is_missing() const;
-  [[nodiscard]] bool is_object() const;  // Dispatch or Unknown, Nothing included
+  [[nodiscard]] bool is_missing() const {
+    const Variant& v = deref();
+    return v.type_ == VarType::Error && std::get<std::int32_t>(v.value_) == DISP_E_PARAMNOTFOUND;
+  }
+  [[nodiscard]] bool is_object() const {  // Dispatch or Unknown, Nothing included
+    const VarType t = type();
+    return t == VarType::Dispatch || t == VarType::Unknown;
+  }
 
   // The value behind a reference (itself when it is none).
-  [[nodiscard]] const Variant& deref() const;
-  [[nodiscard]] Variant& deref();
+  [[nodiscard]] const Variant& deref() const {
+    if (auto* p = std::get_if<Variant*>(&value_)) return **p;
+    return *this;
+  }
+  [[nodiscard]] Variant& deref() {
+    if (auto* p = std::get_if<Variant*>(&value_)) return **p;
+    return *this;
+  }
 
   // Typed access without conversion; the value must be of that type (checked, throws
   // VariantError(DISP_E_TYPEMISMATCH) otherwise).
-  [[nodiscard]] std::int16_t as_i2() const;
-  [[nodiscard]] std::int32_t as_i4() const;
-  [[nodiscard]] std::uint8_t as_ui1() const;
-  [[nodiscard]] float as_r4() const;
-  [[nodiscard]] double as_r8() const;
-  [[nodiscard]] Currency as_currency() const;
-  [[nodiscard]] double as_date() const;
-  [[nodiscard]] bool as_bool() const;
-  [[nodiscard]] HRESULT as_error() const;
-  [[nodiscard]] const std::string& as_string() const;
-  [[nodiscard]] const ComPtr<IDispatch>& as_dispatch() const;
-  [[nodiscard]] const ComPtr<IUnknown>& as_unknown() const;
-  [[nodiscard]] const SafeArray& as_array() const;
+  [[nodiscard]] std::int16_t as_i2() const { return typed<std::int16_t>(VarType::I2); }
+  [[nodiscard]] std::int32_t as_i4() const { return typed<std::int32_t>(VarType::I4); }
+  [[nodiscard]] std::uint8_t as_ui1() const { return typed<std::uint8_t>(VarType::UI1); }
+  [[nodiscard]] float as_r4() const { return typed<float>(VarType::R4); }
+  [[nodiscard]] double as_r8() const { return typed<double>(VarType::R8); }
+  [[nodiscard]] Currency as_currency() const { return typed<Currency>(VarType::Currency); }
+  [[nodiscard]] double as_date() const { return typed<double>(VarType::Date); }
+  [[nodiscard]] bool as_bool() const { return typed<bool>(VarType::Bool); }
+  [[nodiscard]] HRESULT as_error() const { return typed<std::int32_t>(VarType::Error); }
+  [[nodiscard]] const std::string& as_string() const { return typed<std::string>(VarType::String); }
+  [[nodiscard]] const ComPtr<IDispatch>& as_dispatch() const { return typed<ComPtr<IDispatch>>(VarType::Dispatch); }
+  [[nodiscard]] const ComPtr<IUnknown>& as_unknown() const { return typed<ComPtr<IUnknown>>(VarType::Unknown); }
+  [[nodiscard]] const SafeArray& as_array() const { return *array_ptr(); }
   // Writable array: copies it first when another Variant shares it (arrays are values).
   [[nodiscard]] SafeArray& as_array_mut();
-  [[nodiscard]] const std::shared_ptr<SafeArray>& array_ptr() const;
+  [[nodiscard]] const std::shared_ptr<SafeArray>& array_ptr() const {
+    const Variant& d = deref();
+    if (!d.is_array()) type_mismatch();
+    return std::get<std::shared_ptr<SafeArray>>(d.value_);
+  }
 
   // Identity of the stored value, no coercion (same type and equal payload).
   friend bool operator==(const Variant& a, const Variant& b);
 
  private:
+  template <class T>
+  static Variant make(VarType t, T&& value) {
+    Variant v;
+    v.type_ = t;
+    v.value_ = std::forward<T>(value);
+    return v;
+  }
+  template <class T>
+  const T& typed(VarType want) const {
+    const Variant& d = deref();
+    if (d.type_ != want) type_mismatch();
+    return std::get<T>(d.value_);
+  }
+  [[noreturn]] static void type_mismatch();
+
   VarType type_ = VarType::Empty;
   std::variant<std::monostate, std::int16_t, std::int32_t, std::uint8_t, float, double, Currency,
                bool, std::string, ComPtr<IDispatch>, ComPtr<IUnknown>, std::shared_ptr<SafeArray>,
@@ -121,6 +157,7 @@ class SafeArray {
     std::int32_t lower = 0;
     std::uint32_t count = 0;
   };
+  // Empty `bounds`: an unallocated dynamic array (no dimensions, no elements).
   SafeArray(VarType element_type, std::vector<Bound> bounds);
   // A one-dimensional 0-based array of `values` (VBScript's Array()).
   [[nodiscard]] static std::shared_ptr<SafeArray> vector(std::vector<Variant> values,

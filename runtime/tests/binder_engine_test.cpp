@@ -213,7 +213,7 @@ TEST_F(BinderEngineTest, ListPluginsWithFiveHundredTwelveValues) {
   // Rows "x", "x", "y": each x stands for its own position.
   for (int row = 0; row < 3; ++row) {
     const int position = panel_.GetListBoxItemPosition(row);
-    if (position == 1) EXPECT_TRUE(panel_.GetListBoxItemChecked(row));
+    if (position == 1) { EXPECT_TRUE(panel_.GetListBoxItemChecked(row)); }
     panel_.SetDataEx(row + 1, position != 1);
   }
   apply_.click();

@@ -114,7 +114,7 @@ TEST_F(BinderTest, EveryKindIsBuiltFromTheHeader) {
       case isFileEditBox:
       case isPathEditBox:
         EXPECT_EQ(Element<QLineEdit>(1)->text(), "1");
-        if (c.count > 1) EXPECT_EQ(Element<QLineEdit>(2)->text(), "two");
+        if (c.count > 1) { EXPECT_EQ(Element<QLineEdit>(2)->text(), "two"); }
         break;
       case isButton:
         EXPECT_EQ(Element<QPushButton>(3)->text(), "Third");
@@ -125,9 +125,9 @@ TEST_F(BinderTest, EveryKindIsBuiltFromTheHeader) {
         EXPECT_EQ(panel_.GetListBoxCount(), 2);
         break;
     }
-    if (c.style == isFileEditBox) EXPECT_EQ(panel_.FileFilter()[1], "INI|*.ini");
-    if (c.style == isListBox) EXPECT_FALSE(apply_.isEnabled());
-    if (c.style == isCheckBox) EXPECT_TRUE(apply_.isEnabled());
+    if (c.style == isFileEditBox) { EXPECT_EQ(panel_.FileFilter()[1], "INI|*.ini"); }
+    if (c.style == isListBox) { EXPECT_FALSE(apply_.isEnabled()); }
+    if (c.style == isCheckBox) { EXPECT_TRUE(apply_.isEnabled()); }
   }
 }
 

@@ -75,8 +75,8 @@ TEST_F(PanelTest, ItemCountIsClampedByKind) {
     panel.SetItemCount(c.asked);
     EXPECT_EQ(panel.ItemCount(), c.count) << int(c.style) << " " << c.asked;
     EXPECT_EQ(panel.ItemControls().size(), c.controls) << int(c.style);
-    if (c.style == isCheckListBox) EXPECT_NE(panel.CheckListBox(), nullptr);
-    if (c.style == isListBox) EXPECT_NE(panel.ListBox(), nullptr);
+    if (c.style == isCheckListBox) { EXPECT_NE(panel.CheckListBox(), nullptr); }
+    if (c.style == isListBox) { EXPECT_NE(panel.ListBox(), nullptr); }
   }
 }
 
@@ -212,7 +212,7 @@ TEST_F(PanelTest, EveryChangeIsReported) {
 void type(QWidget* edit, const QString& text) {
   const QInputDevice keyboard("test keyboard", 1, QInputDevice::DeviceType::Keyboard);
   for (QChar c : text) {
-    const int key = c == QChar(8) ? Qt::Key_Backspace : c.toUpper().unicode();
+    const int key = c == QChar(8) ? int(Qt::Key_Backspace) : int(c.toUpper().unicode());
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, 0, 0, 0, QString(c), false, 1, &keyboard);
     QApplication::sendEvent(edit, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, 0, 0, 0, QString(c), false, 1, &keyboard);

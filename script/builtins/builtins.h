@@ -25,7 +25,7 @@ struct BuiltinContext {
 // followed); an omitted optional argument is Variant::missing(). Failures throw ScriptError.
 using BuiltinFn = Variant (*)(BuiltinContext& ctx, std::span<const Variant> args);
 
-// max_args of a function that takes any number of arguments (Array).
+// max_args of a function that takes any number of arguments (Array): no upper limit at all.
 constexpr std::uint8_t kAnyNumberOfArgs = 255;
 
 struct Builtin {

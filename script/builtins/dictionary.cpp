@@ -46,11 +46,40 @@ enum : DispId {
   kHashVal,
 };
 
+// Releases values that may hold one another in long chains (dictionaries holding the next one,
+// arrays of arrays). Destroying such a chain the ordinary way recurses once per level and can
+// overflow the stack: a release that happens while another is draining queues its values there.
+void release_values(std::vector<Variant> values) {
+  thread_local std::vector<Variant>* draining = nullptr;
+  if (draining) {
+    for (Variant& v : values) draining->push_back(std::move(v));
+    return;
+  }
+  draining = &values;
+  struct Done {
+    ~Done() { draining = nullptr; }
+  } done;
+  while (!values.empty()) {
+    Variant v = std::move(values.back());
+    values.pop_back();
+    if (v.is_array() && !v.is_byref()) {
+      std::shared_ptr<SafeArray> a = v.array_ptr();
+      v = Variant();
+      // A moved-from Variant keeps its type without an array; one shared elsewhere stays.
+      if (a && a.use_count() == 1)
+        for (Variant& e : a->data()) values.push_back(std::move(e));
+      continue;
+    }
+    v = Variant();  // may end another dictionary, which adds its values to `values`
+  }
+}
+
 // A script cannot grow a dictionary past what an array may hold.
 constexpr std::size_t kMaxEntries = BuiltinContext{}.max_array_elements;
 
 class Dictionary final : public DispatchObject {
  public:
+  ~Dictionary() override { clear(); }
   std::string type_name() const override { return "Dictionary"; }
 
  protected:
@@ -123,14 +152,15 @@ class Dictionary final : public DispatchObject {
         expect_args(args, 1, 1);
         const auto it = index_.find(key_of(args[0]));
         if (it == index_.end()) raise(kElementNotFound);
+        std::vector<Variant> removed{std::move(it->second->key), std::move(it->second->value)};
         entries_.erase(it->second);
         index_.erase(it);
+        release_values(std::move(removed));
         return {};
       }
       case kRemoveAll:
         expect_args(args, 0, 0);
-        index_.clear();
-        entries_.clear();
+        clear();
         return {};
       case kCompareMode:
         if (put) {
@@ -194,6 +224,18 @@ class Dictionary final : public DispatchObject {
     if (entries_.size() >= kMaxEntries) raise(err::kOutOfMemory);
     entries_.push_back({key, value});
     index_.emplace(k, std::prev(entries_.end()));
+  }
+
+  void clear() {
+    std::vector<Variant> held;
+    held.reserve(entries_.size() * 2);
+    for (Entry& e : entries_) {
+      held.push_back(std::move(e.key));
+      held.push_back(std::move(e.value));
+    }
+    index_.clear();
+    entries_.clear();
+    release_values(std::move(held));
   }
 
   std::vector<Variant> keys() const {

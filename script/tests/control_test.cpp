@@ -191,6 +191,30 @@ TEST(ScriptControl, LongChainsReleaseWithoutExhaustingTheStack) {
   p.control.reset();
 }
 
+TEST(ScriptControl, LongDictionaryChainsReleaseWithoutExhaustingTheStack) {
+  PluginControl p;
+  p.control.set_timeout(ScriptControl::kNoTimeout);
+  p.control.add_code(
+      "Function Chain(n, inArray)\n"
+      "  Dim head, cur, d, i\n"
+      "  Set head = CreateObject(\"Scripting.Dictionary\") : Set cur = head\n"
+      "  For i = 1 To n\n"
+      "    Set d = CreateObject(\"Scripting.Dictionary\")\n"
+      "    If inArray Then cur.Add i, Array(Array(d)) Else cur.Add \"next\", d\n"
+      "    Set cur = d\n"
+      "  Next\n"
+      "  Set Chain = head\n"
+      "End Function\n"
+      "Chain 100000, False\n"
+      "Chain 100000, True\n"
+      "Set kept = Chain(100000, False) : kept.RemoveAll\n"
+      "Set kept = Chain(100000, False) : kept.Remove \"next\"\n"
+      "Set kept = Chain(100000, True)\n"
+      "SetUIElement 1, \"done\"\n");
+  EXPECT_EQ(platform::com::to_string(p.host->element(1)), "done");
+  p.control.reset();
+}
+
 TEST(ScriptControl, SafeSubsetMakesOnlyTheBuiltInObjects) {
   PluginControl p;
   p.control.add_code("Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, 2\n"
@@ -255,3 +279,24 @@ TEST(ScriptControl, EvalAnswersValues) {
 }
 
 }  // namespace
+
+// The plugin engine may run a statement before the object it needs is added: the failed
+// lookups leave nothing that shadows the object's members or blocks adding it.
+TEST(ScriptControl, FailedStatementsLeaveNoImplicitNames) {
+  ScriptControl c;
+  c.set_language("VBScript");
+  EXPECT_THROW(c.execute_statement("SetUIElement 1, \"early\""), ControlError);
+  EXPECT_THROW(c.execute_statement("nqset.SetUIElement 2, \"early\""), ControlError);
+  EXPECT_THROW(c.execute_statement("kept = 5 : SetUIElement 1, \"early\""), ControlError);
+  auto* host = new HostObject;
+  c.add_object("nqset", ComPtr<IDispatch>(host), true);
+  c.execute_statement("SetUIElement 1, \"late\"");
+  c.execute_statement("nqset.SetUIElement 2, kept");
+  EXPECT_EQ(platform::com::to_string(host->element(1)), "late");
+  EXPECT_EQ(platform::com::to_i4(host->element(2)), 5);
+
+  // A declared global still holds its name, as on Windows.
+  c.add_code("Dim other\n");
+  EXPECT_THROW(c.add_object("other", ComPtr<IDispatch>(new HostObject), false), ControlError);
+  EXPECT_EQ(c.error().number, 1041);
+}

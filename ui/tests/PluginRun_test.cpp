@@ -127,7 +127,7 @@ class PluginRunTest : public ::testing::Test {
     auto again = Initialised(path);
     Expect("second initialise", c.after, [&](int n) { return again->GetUIElement(n); });
     Expect("second initialise (check marks)", c.afterEx, [&](int n) { return again->GetUIElementEx(n); });
-    if (c.rowText) EXPECT_EQ(Position(*again, c.rowText), 0) << c.rowText << " is still listed";
+    if (c.rowText) { EXPECT_EQ(Position(*again, c.rowText), 0) << c.rowText << " is still listed"; }
     if (c.check) c.check(machine);
     const std::string log = machine.Read("C:\\Logs\\tnp.log");
     EXPECT_NE(log.find("PLUGIN APPLY..: "), std::string::npos) << log;

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     TMainWindow w(m.Objects());
     w.resize(860, 600);
     w.show();
-    QTest::qWaitFor([&] { return w.RootNode()->childCount() > 0; }, 5000);
+    if (!QTest::qWaitFor([&] { return w.RootNode()->childCount() > 0; }, 5000))
+      std::cerr << "the plugin tree stayed empty\n";
     const std::string path = argc > 2 ? argv[2] : "Desktop\\Fonts\\Font smoothing";
     if (!w.SelectPluginByUIPath(path)) {
       std::cerr << "no plugin at " << path << "\n";
