@@ -7,6 +7,7 @@
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/system.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "runtime/TNXFormCtrl.h"
 
@@ -14,10 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -145,6 +148,27 @@ TEST_F(DialogTest, MachineDialogNeedsBothFiles) {
   EXPECT_EQ(files->second, platform::system_directory() + "\\config\\system");
   platform::ui::set_script({"cancel"});
   EXPECT_FALSE(tnpRunUserHiveDialog().has_value());
+}
+
+TEST_F(DialogTest, DialogsFollowTheLanguageSwitch) {
+  auto& localizer = platform::ui::Localizer::instance();
+  const std::filesystem::path folder = std::filesystem::path(TNP_SOURCE_DIR) / "engine/install/lang";
+  localizer.set_folder(folder.string());
+  localizer.init();
+  localizer.switch_to("DE");
+  {
+    TPluginUnitRegLoadMachineForm machine;
+    EXPECT_EQ(machine.windowTitle().toStdString(), "Laden von Computer-Registrierungsdateien");
+    TPluginUnitRegLoadForm user;
+    EXPECT_EQ(user.windowTitle().toStdString(), "Laden einer Benutzer-Registrierungsdatei");
+    auto* cancel = user.findChild<QPushButton*>("btnCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text().toStdString(), "&Abbrechen");
+  }
+  localizer.switch_to("");
+  TPluginUnitRegLoadMachineForm builtin;
+  EXPECT_EQ(builtin.windowTitle().toStdString(), "Computer Registry File Loading");
+  localizer.reset();
 }
 
 // The plugin object's own dialog, answered by the headless script: the chosen user's profile

@@ -83,10 +83,20 @@ std::vector<std::string> Placeholders(const std::string& text) {
 TEST(EngineTextsTest, GermanFileCoversEveryTextWithItsPlaceholders) {
   const std::string file = TNP_SOURCE_DIR "/engine/install/lang/tnpEngine.DE";
   const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
-  ASSERT_EQ(table.size(), 1u);
-  ASSERT_TRUE(platform::iequals(table.begin()->first, "Strings"));
+  // Besides the string table the file holds only the texts of the hive dialogs' forms.
+  auto strings = table.end();
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    if (platform::iequals(it->first, "Strings")) {
+      strings = it;
+    } else {
+      EXPECT_TRUE(platform::iequals(it->first, "PluginUnitRegLoadForm") ||
+                  platform::iequals(it->first, "PluginUnitRegLoadMachineForm"))
+          << it->first;
+    }
+  }
+  ASSERT_NE(strings, table.end());
   std::map<int, std::string> german;
-  for (const auto& [key, value] : table.begin()->second) german[std::stoi(key)] = value;
+  for (const auto& [key, value] : strings->second) german[std::stoi(key)] = value;
   for (const auto& [entry, text] : tnpEngineBuiltInTexts()) {
     ASSERT_TRUE(german.count(entry)) << entry << " has no German text";
     EXPECT_EQ(Placeholders(german[entry]), Placeholders(text)) << entry;
