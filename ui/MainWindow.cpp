@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "platform/ui/localizer.h"
+
 #include "common/NQTools.h"
 #include "common/tnpTools.h"
 #include "platform/file.h"
@@ -161,6 +163,12 @@ TMainWindow::TMainWindow(TMainWindowObjects objects, QWidget* parent)
   // The binder sizes the panel for five elements; the layout keeps that height.
   ctX_->setFixedHeight(182);
   HookBinderEvents();
+
+  // Menus, toolbar and buttons follow the language; the panel and the description show the
+  // plugin's own texts.
+  ctX_->setProperty("tnpKeepTexts", true);
+  ediDesc_->setProperty("tnpKeepTexts", true);
+  platform::ui::Localizer::instance().translate_form(this, "tnpUI");
 
   UpdateCaption();
   ReadProgramsMenu();

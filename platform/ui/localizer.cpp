@@ -224,6 +224,15 @@ struct Localizer::Impl {
     return k == s->second.end() ? nullptr : &k->second;
   }
 
+  // A part of a form whose texts come from elsewhere (the plugin panel shows a plugin's texts)
+  // carries the property "tnpKeepTexts"; nothing inside it is touched.
+  static bool keeps_texts(const QObject* obj, const QObject* form) {
+    for (; obj && obj != form; obj = obj->parent()) {
+      if (obj->property("tnpKeepTexts").toBool()) return true;
+    }
+    return false;
+  }
+
   void apply(QWidget* form, const LanguageTable& t) {
     const std::string section = form->objectName().toStdString();
     auto apply_one = [&](QObject* obj, bool is_form, const std::string& prefix) {
@@ -252,7 +261,7 @@ struct Localizer::Impl {
     };
     apply_one(form, true, "");
     for (QObject* child : form->findChildren<QObject*>()) {
-      if (child->objectName().isEmpty()) continue;
+      if (child->objectName().isEmpty() || keeps_texts(child, form)) continue;
       apply_one(child, false, child->objectName().toStdString() + ".");
     }
   }

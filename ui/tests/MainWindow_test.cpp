@@ -406,9 +406,16 @@ TEST(Program, EndsWithoutArguments) {
 TEST(UITexts, GermanFileCoversEveryText) {
   const std::string file = TNP_SOURCE_DIR "/ui/install/lang/tnpUI.DE";
   const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
-  ASSERT_EQ(table.size(), 1u);
+  // The string table, and the texts of the main window's menus, toolbar and Apply button.
+  ASSERT_EQ(table.size(), 2u);
+  const auto strings = table.find(platform::fold_case("Strings"));
+  ASSERT_NE(strings, table.end());
+  const auto form = table.find(platform::fold_case("MainWindow"));
+  ASSERT_NE(form, table.end());
+  EXPECT_TRUE(form->second.count(platform::fold_case("btnApply.Caption")));
+  EXPECT_TRUE(form->second.count(platform::fold_case("mnuFile.Caption")));
   std::set<int> german;
-  for (const auto& [key, value] : table.begin()->second) german.insert(std::stoi(key));
+  for (const auto& [key, value] : strings->second) german.insert(std::stoi(key));
   const std::set<int> ids = {usBartPE1, usBartPE2, usBartPE3, usPluginNotInTree, usRecordModeExit,
                              usRecordModeExitNote, usRestartNeeded, usRestartNow, usRestart, usLogoffNeeded,
                              usLogoffNow, usLogoff, usUserBranch, usMachineBranch, usUserHiveLoaded,
