@@ -418,6 +418,14 @@ RegError subkey_names(State& s, const Loc& loc, Key* node, std::vector<std::stri
   return kErrorSuccess;
 }
 
+// The refreshed key behind a handle that must hold `right`: the common start of every read.
+RegError readable_node(State& s, const RegKey& key, std::uint32_t right, Loc& loc, Key*& node) {
+  std::uint32_t access;
+  if (const RegError e = loc_of(s, key, loc, access)) return e;
+  if (const RegError e = need(access, right, loc)) return e;
+  return node_of(loc, node);
+}
+
 RegError change_value(const RegKey& key, Change ch, std::uint32_t right) {
   std::lock_guard lock(g_mutex);
   set_detail({});
@@ -554,11 +562,8 @@ RegError reg_query_value(const RegKey& key, std::string_view name, RegValue& val
   set_detail({});
   State& s = state();
   Loc loc;
-  std::uint32_t access;
-  if (const RegError e = loc_of(s, key, loc, access)) return e;
-  if (const RegError e = need(access, kKeyQueryValue, loc)) return e;
   Key* node;
-  if (const RegError e = node_of(loc, node)) return e;
+  if (const RegError e = readable_node(s, key, kKeyQueryValue, loc, node)) return e;
   const Value* v = node ? node->find_value(name) : nullptr;
   if (!v) return fail(kErrorFileNotFound, "value \"" + std::string(name) + "\" of \"" + loc.display + "\" does not exist");
   std::string error;
@@ -613,11 +618,8 @@ RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) 
   set_detail({});
   State& s = state();
   Loc loc;
-  std::uint32_t access;
-  if (const RegError e = loc_of(s, key, loc, access)) return e;
-  if (const RegError e = need(access, kKeyEnumerateSubKeys, loc)) return e;
   Key* node;
-  if (const RegError e = node_of(loc, node)) return e;
+  if (const RegError e = readable_node(s, key, kKeyEnumerateSubKeys, loc, node)) return e;
   return subkey_names(s, loc, node, names);
 }
 
@@ -626,11 +628,8 @@ RegError reg_enum_key(const RegKey& key, std::uint32_t index, std::string& name)
   set_detail({});
   State& s = state();
   Loc loc;
-  std::uint32_t access;
-  if (const RegError e = loc_of(s, key, loc, access)) return e;
-  if (const RegError e = need(access, kKeyEnumerateSubKeys, loc)) return e;
   Key* node;
-  if (const RegError e = node_of(loc, node)) return e;
+  if (const RegError e = readable_node(s, key, kKeyEnumerateSubKeys, loc, node)) return e;
   // A plain key answers by index; only HKEY_USERS and HKLM with its mounts need the list.
   if (node && !(loc.hive == s.system && loc.path.empty())) {
     if (index >= node->children.size()) return kErrorNoMoreItems;
@@ -649,11 +648,8 @@ RegError reg_enum_value_names(const RegKey& key, std::vector<std::string>& names
   set_detail({});
   State& s = state();
   Loc loc;
-  std::uint32_t access;
-  if (const RegError e = loc_of(s, key, loc, access)) return e;
-  if (const RegError e = need(access, kKeyQueryValue, loc)) return e;
   Key* node;
-  if (const RegError e = node_of(loc, node)) return e;
+  if (const RegError e = readable_node(s, key, kKeyQueryValue, loc, node)) return e;
   names.clear();
   if (node)
     for (const auto& v : node->values()) names.emplace_back(v.name);
@@ -665,11 +661,8 @@ RegError reg_enum_value(const RegKey& key, std::uint32_t index, std::string& nam
   set_detail({});
   State& s = state();
   Loc loc;
-  std::uint32_t access;
-  if (const RegError e = loc_of(s, key, loc, access)) return e;
-  if (const RegError e = need(access, kKeyQueryValue, loc)) return e;
   Key* node;
-  if (const RegError e = node_of(loc, node)) return e;
+  if (const RegError e = readable_node(s, key, kKeyQueryValue, loc, node)) return e;
   if (!node || index >= node->values().size()) return kErrorNoMoreItems;
   const Value& v = node->values()[index];
   name = v.name;
@@ -687,11 +680,8 @@ RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
   set_detail({});
   State& s = state();
   Loc loc;
-  std::uint32_t access;
-  if (const RegError e = loc_of(s, key, loc, access)) return e;
-  if (const RegError e = need(access, kKeyQueryValue, loc)) return e;
   Key* node;
-  if (const RegError e = node_of(loc, node)) return e;
+  if (const RegError e = readable_node(s, key, kKeyQueryValue, loc, node)) return e;
   info = RegKeyInfo{};
   std::vector<std::string> names;
   if (const RegError e = subkey_names(s, loc, node, names)) return e;
