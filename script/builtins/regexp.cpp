@@ -101,10 +101,13 @@ class CharCounter {
   std::size_t byte_ = 0, chars_ = 0;
 };
 
-class SubMatches final : public DispatchObject {
+// A read-only collection (Item, Count, For Each): the SubMatches of a match and the Matches of
+// an Execute, which differ only in the type name they report.
+class ReadOnlyCollection final : public DispatchObject {
  public:
-  explicit SubMatches(std::vector<Variant> items) : items_(std::move(items)) {}
-  std::string type_name() const override { return "ISubMatches"; }
+  ReadOnlyCollection(std::string type_name, std::vector<Variant> items)
+      : type_name_(std::move(type_name)), items_(std::move(items)) {}
+  std::string type_name() const override { return type_name_; }
 
  protected:
   std::span<const Member> members() const override {
@@ -127,6 +130,7 @@ class SubMatches final : public DispatchObject {
   }
 
  private:
+  std::string type_name_;
   std::vector<Variant> items_;
 };
 
@@ -147,7 +151,7 @@ class Match final : public DispatchObject {
   Variant call(DispId id, InvokeKind kind, std::span<const Variant> args) override {
     if (kind == InvokeKind::PropertyPut || kind == InvokeKind::PropertyPutRef) no_member();
     if (id == 10003) {
-      const ComPtr<IDispatch> subs = make_object<SubMatches>(subs_);
+      const ComPtr<IDispatch> subs = make_object<ReadOnlyCollection>("ISubMatches", subs_);
       if (args.empty()) return Variant::from_dispatch(subs);
       // m.SubMatches(i): the arguments go to the collection's default member.
       std::vector<Variant> rest(args.begin(), args.end());
@@ -169,35 +173,6 @@ class Match final : public DispatchObject {
   std::string value_;
   std::int32_t first_, length_;
   std::vector<Variant> subs_;
-};
-
-class Matches final : public DispatchObject {
- public:
-  explicit Matches(std::vector<Variant> items) : items_(std::move(items)) {}
-  std::string type_name() const override { return "IMatchCollection2"; }
-
- protected:
-  std::span<const Member> members() const override {
-    static constexpr Member kMembers[] = {
-        {"Item", com::DISPID_VALUE}, {"Count", 1}, {"_NewEnum", com::DISPID_NEWENUM}};
-    return kMembers;
-  }
-  Variant call(DispId id, InvokeKind, std::span<const Variant> args) override {
-    switch (id) {
-      case com::DISPID_VALUE: {
-        expect_args(args, 1, 1);
-        const std::int32_t i = com::to_i4(args[0]);
-        if (i < 0 || std::size_t(i) >= items_.size()) raise(err::kInvalidProcedureCall);
-        return items_[std::size_t(i)];
-      }
-      case 1: expect_args(args, 0, 0); return Variant::from_i4(std::int32_t(items_.size()));
-      case com::DISPID_NEWENUM: return enumeration(items_);
-      default: no_member();
-    }
-  }
-
- private:
-  std::vector<Variant> items_;
 };
 
 enum : DispId {
@@ -351,7 +326,7 @@ class RegExp final : public DispatchObject {
           std::move(subs))));
       return true;
     });
-    return Variant::from_dispatch(make_object<Matches>(std::move(found)));
+    return Variant::from_dispatch(make_object<ReadOnlyCollection>("IMatchCollection2", std::move(found)));
   }
 
   // "$1".."$99", "$&", "$`", "$'" and "$$" as JScript expands them; any other "$" stays.
