@@ -47,14 +47,6 @@ bool consume(std::string_view& s, std::string_view what) {
   return true;
 }
 
-// Half to even, as OLE rounds every conversion to an integer.
-double round_even(double x) {
-  const double f = std::floor(x);
-  const double diff = x - f;
-  if (diff > 0.5) return f + 1;
-  if (diff < 0.5) return f;
-  return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Text to number
@@ -574,7 +566,7 @@ T to_integer(const Variant& v, std::int64_t lo, std::int64_t hi) {
   };
   const auto from_double = [&](double x) {
     if (std::isnan(x)) overflow();
-    return check(round_even(x));
+    return check(round_half_even(x));
   };
   switch (d.type()) {
     case VarType::Empty: return T(0);
@@ -692,7 +684,7 @@ Currency to_currency(const Variant& v) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   const auto from_double = [](double x) {
-    const double r = round_even(x * 10000.0);
+    const double r = round_half_even(x * 10000.0);
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) overflow();
     return Currency{std::int64_t(r)};
   };
@@ -820,6 +812,14 @@ Variant change_type(const Variant& v, VarType to) {
       mismatch();
     default: throw VariantError(DISP_E_BADVARTYPE);
   }
+}
+
+double round_half_even(double x) {
+  const double f = std::floor(x);
+  const double diff = x - f;
+  if (diff > 0.5) return f + 1;
+  if (diff < 0.5) return f;
+  return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
 }  // namespace platform::com

@@ -208,6 +208,9 @@ class VariantError : public std::exception {
 // The value of an object's default member; the value itself for non-objects.
 [[nodiscard]] Variant default_value(const Variant& v);
 
+// Half to even, as OLE rounds every conversion to an integer (and VBScript's Round).
+[[nodiscard]] double round_half_even(double x);
+
 // OLE date helpers (days since 1899-12-30; negative dates count the time part forward).
 struct DateParts {
   int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;

@@ -90,23 +90,16 @@ struct Trunc {
   Currency operator()(Currency c) const { return {c.scaled / 10000 * 10000}; }
 };
 
-double round_half_even(double x) {
-  const double f = std::floor(x);
-  const double diff = x - f;
-  if (diff > 0.5) return f + 1;
-  if (diff < 0.5) return f;
-  return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
 
 struct RoundTo {
   int places;
   double operator()(double x) const {
     if (!std::isfinite(x)) return x;
-    if (places == 0) return round_half_even(x);
+    if (places == 0) return com::round_half_even(x);
     const double scale = std::pow(10.0, places);
     const double scaled = x * scale;
     if (!std::isfinite(scaled)) return x;
-    return round_half_even(scaled) / scale;
+    return com::round_half_even(scaled) / scale;
   }
   Currency operator()(Currency c) const {
     if (places >= 4) return c;
