@@ -2,6 +2,7 @@
 
 #include "platform/registry/wine_server.h"
 
+#include "platform/host_file.h"
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -23,6 +24,10 @@ namespace {
 
 thread_local std::string t_detail;
 
+// Saves sync the data before the rename but not the folder: after a power loss the rename may be
+// undone, which leaves the old file, whole.
+constexpr AtomicWriteOptions kHiveWrite{};
+
 constexpr std::size_t kMaxRegfValueLength = 16344;  // longer data hivex writes as a form old Windows cannot read
 
 std::string errno_text(int e) { return std::strerror(e); }
@@ -39,16 +44,6 @@ FileStamp stamp_of(const struct stat& st) {
   return s;
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct HivexCloser {
   void operator()(hive_h* h) const { hivex_close(h); }
 };
@@ -59,33 +54,6 @@ struct FreeDeleter {
 };
 template <class T>
 using CPtr = std::unique_ptr<T, FreeDeleter>;
-
-std::string temp_prefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
-
-// Temporary files left by a writer that died while saving; only the lock holder writes them.
-void remove_stale_temps(const std::filesystem::path& file) {
-  const std::string prefix = temp_prefix(file);
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = ::readdir(d))
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlinkat(::dirfd(d), e->d_name, 0);
-  ::closedir(d);
-}
-
-int make_temp(const std::filesystem::path& file, std::string& tmp_path) {
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  std::string tmpl = (dir / (temp_prefix(file) + "XXXXXX")).string();
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd >= 0) tmp_path = tmpl;
-  return fd;
-}
-
-mode_t mode_of(const std::filesystem::path& file) {
-  struct stat st;
-  if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
-  return 0644;
-}
 
 RegError io_error(int e) {
   if (e == EACCES || e == EPERM || e == EROFS) return kErrorAccessDenied;
@@ -199,70 +167,14 @@ bool file_stamp(const std::filesystem::path& file, FileStamp& stamp) {
   return true;
 }
 
-// ---- FileLock -------------------------------------------------------------------------------
-
-FileLock::~FileLock() { unlock(); }
-
-void FileLock::unlock() {
-  if (fd_ >= 0) {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
-int FileLock::lock(const std::filesystem::path& file) {
-  unlock();
-  // A lock file beside the file, never replaced: waiters queue on one inode, while the file
-  // itself is replaced by every save.
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  const std::filesystem::path lock_file = dir / ("." + file.filename().string() + ".lock");
-  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      const int e = errno;
-      ::close(fd);
-      return e;
-    }
-  }
-  fd_ = fd;
-  return 0;
-}
-
-int replace_file(const std::filesystem::path& file, std::string_view bytes) {
-  std::string tmp;
-  const int fd = make_temp(file, tmp);
-  if (fd < 0) return errno;
-  int err = 0;
-  if (::fchmod(fd, mode_of(file)) != 0) err = errno;
-  std::size_t done = 0;
-  while (!err && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
-  if (err) ::unlink(tmp.c_str());
-  // The folder is not synced: after a power loss the rename may be undone, which leaves the old
-  // file, whole; the data was synced before the name pointed to it.
-  return err;
-}
-
 std::string check_regf_header(const std::filesystem::path& file, bool& is_regf) {
   is_regf = false;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return "cannot open: " + errno_text(errno);
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return "cannot open: " + errno_text(errno);
   unsigned char h[512];
   std::size_t got = 0;
   while (got < sizeof h) {
-    const ssize_t n = ::read(fd.fd, h + got, sizeof h - got);
+    const ssize_t n = ::read(fd.get(), h + got, sizeof h - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -386,18 +298,18 @@ RegError Hive::refresh() {
   }
   if (loaded_ && now == stamp_) return kErrorSuccess;
   if (format_ == HiveFormat::Regf) return load_regf(now);
-  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) {
+  const UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     set_detail(file_.string() + ": " + errno_text(errno));
     loaded_ = false;
     return kErrorCantRead;
   }
   struct stat st;
-  if (::fstat(fd.fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     set_detail(file_.string() + ": " + errno_text(errno));
     return kErrorCantRead;
   }
-  return load_text(fd.fd, stamp_of(st));
+  return load_text(fd.get(), stamp_of(st));
 }
 
 RegError Hive::load_text(int fd, const FileStamp& stamp) {
@@ -476,7 +388,7 @@ RegError Hive::apply(const Change& change) {
     return kErrorSharingViolation;
   }
   FileLock lock;
-  if (const int e = lock.lock(file_)) {
+  if (const int e = lock.lock_beside(file_)) {
     set_detail(file_.string() + ": cannot lock: " + errno_text(e));
     return io_error(e);
   }
@@ -490,7 +402,7 @@ RegError Hive::apply(const Change& change) {
       return e;
     }
   } else {
-    err = replace_file(file_, serialize_wine_hive(*text_));
+    err = replace_file(file_, serialize_wine_hive(*text_), kHiveWrite);
     if (err) {
       loaded_ = false;
       set_detail(file_.string() + ": cannot save: " + errno_text(err));
@@ -564,26 +476,14 @@ RegError Hive::save_regf(const Change& ch) {
       break;
     case Change::Kind::CreateKey: break;
   }
-  std::string tmp;
-  {
-    const int fd = make_temp(file_, tmp);
-    if (fd < 0) return fail("cannot create a temporary file");
-    ::close(fd);
+  AtomicFile out;
+  if (const int e = out.open(file_, kHiveWrite)) {
+    errno = e;
+    return fail("cannot create a temporary file");
   }
-  if (hivex_commit(h.get(), tmp.c_str(), 0) != 0) {
-    ::unlink(tmp.c_str());
-    return fail("cannot write the hive");
-  }
-  int err = 0;
-  {
-    Fd fd(::open(tmp.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0 || ::fsync(fd.fd) != 0) err = errno;
-    if (!err && ::fchmod(fd.fd, mode_of(file_)) != 0) err = errno;
-  }
-  if (!err && ::rename(tmp.c_str(), file_.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    errno = err;
+  if (hivex_commit(h.get(), out.temp_path().c_str(), 0) != 0) return fail("cannot write the hive");
+  if (const int e = out.commit()) {
+    errno = e;
     return fail("cannot replace the hive");
   }
   return kErrorSuccess;

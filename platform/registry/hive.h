@@ -1,6 +1,7 @@
 // One hive file on disk and its in-memory tree: reading (again when another process changed the
 // file), and changes made under the file's lock and saved atomically (temporary file, fsync,
-// rename). Wine text hives and Windows "regf" hives (through hivex) behave alike.
+// rename; the folder is not synced). Wine text hives and Windows "regf" hives (through hivex)
+// behave alike.
 #pragma once
 
 #include "platform/registry/hive_tree.h"
@@ -35,25 +36,6 @@ struct FileStamp {
   long long ctime_ns = 0;
   bool operator==(const FileStamp&) const = default;
 };
-
-// Holds the exclusive lock of a file that writers replace by rename (".<name>.lock" beside it).
-class FileLock {
- public:
-  FileLock() = default;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
-  // Errno on failure.
-  [[nodiscard]] int lock(const std::filesystem::path& file);
-  void unlock();
-
- private:
-  int fd_ = -1;
-};
-
-// Writes `bytes` to `file` atomically: a temporary file beside it, fsync, rename, fsync of the folder.
-// Errno on failure; the old file is then untouched.
-[[nodiscard]] int replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 class Hive {
  public:

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "platform/privileges.h"
 #include "platform/registry/hive.h"
+#include "platform/host_file.h"
 #include "platform/text.h"
 
 #include <sys/stat.h>
@@ -741,7 +742,7 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
   State& s = state();
 
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table()))
+  if (const int e = table_lock.lock_beside(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   if (find_mount(s, name)) return fail(kErrorAlreadyExists, "a hive is already loaded as \"" + std::string(name) + "\"");
@@ -792,7 +793,7 @@ RegError reg_unload_key(const RegKey& parent, std::string_view name) {
   if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
   State& s = state();
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table()))
+  if (const int e = table_lock.lock_beside(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   auto it = std::find_if(s.mounts.begin(), s.mounts.end(), [&](const Mount& m) { return iequals(m.name, name); });
