@@ -14,10 +14,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace platform::registry_detail {
 namespace {
@@ -200,7 +202,8 @@ Key* find_key(Key& root, const std::vector<std::string>& path) {
   return k;
 }
 
-RegError apply_to_tree(Key& root, const Change& ch) {
+RegError apply_to_tree(Key& root, const Change& ch, bool& changed) {
+  changed = false;
   if (ch.kind == Change::Kind::CreateKey) {
     Key* k = &root;
     for (const auto& c : ch.path) {
@@ -210,6 +213,7 @@ RegError apply_to_tree(Key& root, const Change& ch) {
         next = k->add_child(c);
         next->touch();
         k->touch();
+        changed = true;
       }
       k = next;
     }
@@ -223,8 +227,14 @@ RegError apply_to_tree(Key& root, const Change& ch) {
   switch (ch.kind) {
     case Change::Kind::SetValue: {
       if (const RegError e = check_name(ch.name, false)) return e;
-      auto& values = k->own_values();
       Value* v = k->find_value(ch.name);
+      if (v && v->type == ch.type) {
+        std::string error;
+        if (decode_value(*v, error) && v->data == ch.data) return kErrorSuccess;
+      }
+      changed = true;
+      auto& values = k->own_values();
+      v = k->find_value(ch.name);  // own_values() may have copied the loaded values
       if (!v) {
         values.emplace_back();
         v = &values.back();
@@ -243,6 +253,7 @@ RegError apply_to_tree(Key& root, const Change& ch) {
         if (iequals(it->name, ch.name)) {
           values.erase(it);
           k->touch();
+          changed = true;
           return kErrorSuccess;
         }
       set_detail("value \"" + ch.name + "\" does not exist");
@@ -260,6 +271,7 @@ RegError apply_to_tree(Key& root, const Change& ch) {
       Key* parent = k->parent;
       parent->remove_child(k);
       parent->touch();
+      changed = true;
       return kErrorSuccess;
     }
     case Change::Kind::CreateKey: break;
@@ -278,6 +290,8 @@ const std::string& Hive::relative_to() const {
 }
 
 RegError Hive::refresh() {
+  // The tree holds changes of the open batch the file has not.
+  if (batching_ && !pending_.empty()) return kErrorSuccess;
   FileStamp now;
   if (!file_stamp(file_, now)) {
     const int e = errno;
@@ -372,6 +386,20 @@ RegError Hive::load_regf(const FileStamp& stamp) {
   return kErrorSuccess;
 }
 
+RegError Hive::lock_for_writing(FileLock& lock) {
+  if (machine_hive_ && wine_server_running(file_.parent_path())) {
+    set_detail("Wine is running on this machine and would overwrite the change; close its programs "
+               "(wineserver -k) and try again");
+    return kErrorSharingViolation;
+  }
+  if (const int e = lock.lock_beside(file_)) {
+    set_detail(file_.string() + ": cannot lock: " + errno_text(e));
+    return io_error(e);
+  }
+  remove_stale_temps(file_);
+  return kErrorSuccess;
+}
+
 RegError Hive::apply(const Change& change) {
   if (detached) {
     set_detail("the hive " + file_.string() + " was unloaded");
@@ -382,38 +410,91 @@ RegError Hive::apply(const Change& change) {
                " bytes; a Windows hive takes at most 16344 here");
     return kErrorInvalidParameter;
   }
-  if (machine_hive_ && wine_server_running(file_.parent_path())) {
-    set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-               "(wineserver -k) and try again");
-    return kErrorSharingViolation;
+  bool changed = false;
+  if (batching_) {
+    if (machine_hive_ && wine_server_running(file_.parent_path())) {
+      set_detail("Wine is running on this machine and would overwrite the change; close its programs "
+                 "(wineserver -k) and try again");
+      return kErrorSharingViolation;
+    }
+    if (const RegError e = refresh()) return e;
+    if (const RegError e = apply_to_tree(*root_, change, changed)) return e;
+    pending_.push_back(change);
+    pending_changed_ = pending_changed_ || changed;
+    return kErrorSuccess;
   }
   FileLock lock;
-  if (const int e = lock.lock_beside(file_)) {
-    set_detail(file_.string() + ": cannot lock: " + errno_text(e));
-    return io_error(e);
-  }
-  remove_stale_temps(file_);
+  if (const RegError e = lock_for_writing(lock)) return e;
   if (const RegError e = refresh()) return e;
-  if (const RegError e = apply_to_tree(*root_, change)) return e;
-  int err = 0;
+  if (const RegError e = apply_to_tree(*root_, change, changed)) return e;
+  if (!changed) return kErrorSuccess;
+  return save({change});
+}
+
+RegError Hive::end_batch() {
+  batching_ = false;
+  std::vector<Change> changes = std::move(pending_);
+  pending_.clear();
+  bool changed = std::exchange(pending_changed_, false);
+  if (changes.empty()) return kErrorSuccess;
+  if (detached) {
+    set_detail("the hive " + file_.string() + " was unloaded");
+    return kErrorKeyDeleted;
+  }
+  FileLock lock;
+  if (const RegError e = lock_for_writing(lock)) {
+    loaded_ = false;  // the tree holds changes the file does not
+    return e;
+  }
+  RegError first_error = kErrorSuccess;
+  FileStamp now;
+  const bool exists = file_stamp(file_, now);
+  const bool current = exists ? now == stamp_ : stamp_.size == -1;
+  if (!current) {
+    // Another process wrote meanwhile: the batch's changes again, on what the file holds now.
+    loaded_ = false;
+    if (const RegError e = refresh()) return e;
+    changed = false;
+    std::vector<Change> applied;
+    for (Change& c : changes) {
+      bool one = false;
+      if (const RegError e = apply_to_tree(*root_, c, one)) {
+        if (!first_error) first_error = e;
+        continue;
+      }
+      changed = changed || one;
+      applied.push_back(std::move(c));
+    }
+    changes = std::move(applied);
+  }
+  if (!changed) return first_error;
+  if (const RegError e = save(changes)) return e;
+  return first_error;
+}
+
+namespace {
+std::atomic<std::uint64_t> g_hive_saves{0};
+}  // namespace
+
+std::uint64_t hive_saves() { return g_hive_saves.load(); }
+
+RegError Hive::save(const std::vector<Change>& changes) {
+  g_hive_saves.fetch_add(1);
   if (format_ == HiveFormat::Regf) {
-    if (const RegError e = save_regf(change)) {
+    if (const RegError e = save_regf(changes)) {
       loaded_ = false;  // the tree holds a change the file does not
       return e;
     }
-  } else {
-    err = replace_file(file_, serialize_wine_hive(*text_), kHiveWrite);
-    if (err) {
-      loaded_ = false;
-      set_detail(file_.string() + ": cannot save: " + errno_text(err));
-      return io_error(err);
-    }
+  } else if (const int err = replace_file(file_, serialize_wine_hive(*text_), kHiveWrite)) {
+    loaded_ = false;
+    set_detail(file_.string() + ": cannot save: " + errno_text(err));
+    return io_error(err);
   }
   if (!file_stamp(file_, stamp_)) loaded_ = false;
   return kErrorSuccess;
 }
 
-RegError Hive::save_regf(const Change& ch) {
+RegError Hive::save_regf(const std::vector<Change>& changes) {
   HivexPtr h(hivex_open(file_.c_str(), HIVEX_OPEN_WRITE));
   if (!h) {
     set_detail(file_.string() + ": hivex cannot open the hive for writing: " + errno_text(errno));
@@ -423,58 +504,60 @@ RegError Hive::save_regf(const Change& ch) {
     set_detail(file_.string() + ": " + what + ": " + errno_text(errno));
     return kErrorCantWrite;
   };
-  hive_node_h node = hivex_root(h.get());
-  for (const auto& c : ch.path) {
-    hive_node_h next = regf_child(h.get(), node, c);
-    if (!next) {
-      if (ch.kind != Change::Kind::CreateKey) return fail("key \"" + c + "\" is missing");
-      next = hivex_node_add_child(h.get(), node, c.c_str());
-      if (!next) return fail("cannot add key \"" + c + "\"");
+  for (const Change& ch : changes) {
+    hive_node_h node = hivex_root(h.get());
+    for (const auto& c : ch.path) {
+      hive_node_h next = regf_child(h.get(), node, c);
+      if (!next) {
+        if (ch.kind != Change::Kind::CreateKey) return fail("key \"" + c + "\" is missing");
+        next = hivex_node_add_child(h.get(), node, c.c_str());
+        if (!next) return fail("cannot add key \"" + c + "\"");
+      }
+      node = next;
     }
-    node = next;
-  }
-  switch (ch.kind) {
-    case Change::Kind::SetValue: {
-      std::string key = ch.name;
-      CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
-      if (vals)
+    switch (ch.kind) {
+      case Change::Kind::SetValue: {
+        std::string key = ch.name;
+        CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
+        if (vals)
+          for (hive_value_h* v = vals.get(); *v; ++v) {
+            CPtr<char> n(hivex_value_key(h.get(), *v));
+            if (n && iequals(n.get(), ch.name)) key = n.get();  // keeps the stored spelling
+          }
+        std::vector<std::uint8_t> data = ch.data;
+        hive_set_value sv{key.data(), static_cast<hive_type>(ch.type), data.size(), reinterpret_cast<char*>(data.data())};
+        if (hivex_node_set_value(h.get(), node, &sv, 0) != 0) return fail("cannot set value \"" + ch.name + "\"");
+        break;
+      }
+      case Change::Kind::DeleteValue: {
+        CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
+        if (!vals) return fail("cannot read values");
+        std::vector<std::string> keys;
+        std::vector<std::vector<char>> datas;
+        std::vector<hive_type> types;
         for (hive_value_h* v = vals.get(); *v; ++v) {
           CPtr<char> n(hivex_value_key(h.get(), *v));
-          if (n && iequals(n.get(), ch.name)) key = n.get();  // keeps the stored spelling
+          if (!n) return fail("cannot read a value name");
+          if (iequals(n.get(), ch.name)) continue;
+          hive_type t;
+          size_t len = 0;
+          CPtr<char> d(hivex_value_value(h.get(), *v, &t, &len));
+          if (!d && len) return fail("cannot read a value");
+          keys.emplace_back(n.get());
+          datas.emplace_back(d.get(), d.get() + len);
+          types.push_back(t);
         }
-      std::vector<std::uint8_t> data = ch.data;
-      hive_set_value sv{key.data(), static_cast<hive_type>(ch.type), data.size(), reinterpret_cast<char*>(data.data())};
-      if (hivex_node_set_value(h.get(), node, &sv, 0) != 0) return fail("cannot set value \"" + ch.name + "\"");
-      break;
-    }
-    case Change::Kind::DeleteValue: {
-      CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
-      if (!vals) return fail("cannot read values");
-      std::vector<std::string> keys;
-      std::vector<std::vector<char>> datas;
-      std::vector<hive_type> types;
-      for (hive_value_h* v = vals.get(); *v; ++v) {
-        CPtr<char> n(hivex_value_key(h.get(), *v));
-        if (!n) return fail("cannot read a value name");
-        if (iequals(n.get(), ch.name)) continue;
-        hive_type t;
-        size_t len = 0;
-        CPtr<char> d(hivex_value_value(h.get(), *v, &t, &len));
-        if (!d && len) return fail("cannot read a value");
-        keys.emplace_back(n.get());
-        datas.emplace_back(d.get(), d.get() + len);
-        types.push_back(t);
+        std::vector<hive_set_value> sv(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+          sv[i] = hive_set_value{keys[i].data(), types[i], datas[i].size(), datas[i].data()};
+        if (hivex_node_set_values(h.get(), node, sv.size(), sv.data(), 0) != 0) return fail("cannot delete value");
+        break;
       }
-      std::vector<hive_set_value> sv(keys.size());
-      for (std::size_t i = 0; i < keys.size(); ++i)
-        sv[i] = hive_set_value{keys[i].data(), types[i], datas[i].size(), datas[i].data()};
-      if (hivex_node_set_values(h.get(), node, sv.size(), sv.data(), 0) != 0) return fail("cannot delete value");
-      break;
+      case Change::Kind::DeleteKey:
+        if (hivex_node_delete_child(h.get(), node) != 0) return fail("cannot delete key");
+        break;
+      case Change::Kind::CreateKey: break;
     }
-    case Change::Kind::DeleteKey:
-      if (hivex_node_delete_child(h.get(), node) != 0) return fail("cannot delete key");
-      break;
-    case Change::Kind::CreateKey: break;
   }
   AtomicFile out;
   if (const int e = out.open(file_, kHiveWrite)) {
