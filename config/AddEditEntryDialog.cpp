@@ -131,8 +131,11 @@ void TAddEditEntryDialog::btnSelectClick() {
   if (auto picked = platform::ui::open_file_dialog(request)) ediSecond_->setText(Q(*picked));
 }
 
-void TAddEditEntryDialog::btnOKClick() {
+void TAddEditEntryDialog::btnOKClick() { accept(); }
+
+void TAddEditEntryDialog::accept() {
+  // Whichever way the dialog is confirmed (the button, Enter), the fields take the edits.
   first_field_ = ediName_->text().toStdString();
   second_field_ = ediSecond_->text().toStdString();
-  accept();
+  QDialog::accept();
 }

@@ -38,6 +38,7 @@ class TAddEditEntryDialog : public QDialog {
   void FormShow();
   void btnSelectClick();
   void btnOKClick();
+  void accept() override;
 
   [[nodiscard]] QLineEdit* NameEdit() const { return ediName_; }
   [[nodiscard]] QLineEdit* SecondEdit() const { return ediSecond_; }

@@ -563,10 +563,7 @@ void TOptionsWindow::BuildWidgets() {
 
 void TOptionsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!activated_) {
-    activated_ = true;
-    Guarded([&] { FormActivate(); });
-  }
+  if (!activated_) Guarded([&] { FormActivate(); });
 }
 
 void TOptionsWindow::closeEvent(QCloseEvent* event) {
@@ -594,6 +591,7 @@ void TOptionsWindow::trvSelectionClick() {
 }
 
 void TOptionsWindow::FormActivate() {
+  activated_ = true;
   QFont bold = lblLogfileNotice_->font();
   bold.setBold(true);
   lblLogfileNotice_->setFont(bold);
