@@ -156,8 +156,11 @@ int ProxyPortFromText(const std::string& text) {
 }
 
 TOptionsWindow::TOptionsWindow(TOptionsWindowObjects objects, const std::string& first_argument, QWidget* parent)
-    : QWidget(parent), objects_(std::move(objects)) {
+    : QDialog(parent), objects_(std::move(objects)) {
   setObjectName("OptionsWindow");
+  // A main window of its own; as a dialog it takes Enter for OK and Escape for Cancel.
+  setWindowFlags(Qt::Window);
+  setModal(false);
   setWindowTitle("Options - $appname1");
   language_folder_ = tnpGetBasePath() + tnpGetSystemCfgProp(scpLangFolder);
   BuildWidgets();
@@ -252,6 +255,9 @@ void TOptionsWindow::BuildWidgets() {
   pgcMain_ = new QTabWidget(this);
   pgcMain_->setObjectName("pgcMain");
   pgcMain_->tabBar()->hide();  // the sheets show no tabs; the tree chooses them
+  // Tab goes from the tree straight to the page's controls, not to the hidden tab bar.
+  pgcMain_->setFocusPolicy(Qt::NoFocus);
+  pgcMain_->tabBar()->setFocusPolicy(Qt::NoFocus);
   pgcMain_->setDocumentMode(true);
 
   // 0 Language
@@ -532,9 +538,9 @@ void TOptionsWindow::BuildWidgets() {
   lblPageTitle_->setObjectName("lblPageTitle");
   lblPageTitle_->setProperty("tnpKeepTexts", true);  // the caption of the page shown
   {
-    QFont f = lblPageTitle_->font();
-    f.setBold(true);
-    lblPageTitle_->setFont(f);
+    QFont bold;  // only the weight: family and size follow the window's UI font
+    bold.setBold(true);
+    lblPageTitle_->setFont(bold);
   }
 
   btnOK_ = new QPushButton("OK", this);
@@ -562,14 +568,17 @@ void TOptionsWindow::BuildWidgets() {
 }
 
 void TOptionsWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  QDialog::showEvent(event);
   if (!activated_) Guarded([&] { FormActivate(); });
 }
 
 void TOptionsWindow::closeEvent(QCloseEvent* event) {
+  // Closing is closing: the dialog's own handling would run reject() (Cancel) once more.
   closed_ = true;
   QWidget::closeEvent(event);
 }
+
+void TOptionsWindow::reject() { Guarded([&] { btnCancelClick(); }); }
 
 int TOptionsWindow::ShownPage() const { return shown_sheet_ ? pgcMain_->indexOf(shown_sheet_) : -1; }
 
@@ -592,7 +601,7 @@ void TOptionsWindow::trvSelectionClick() {
 
 void TOptionsWindow::FormActivate() {
   activated_ = true;
-  QFont bold = lblLogfileNotice_->font();
+  QFont bold;
   bold.setBold(true);
   lblLogfileNotice_->setFont(bold);
   ReadOptions();

@@ -10,7 +10,7 @@
 #include "platform/com/com.h"
 #include "typelib/tnpSettings.h"
 
-#include <QWidget>
+#include <QDialog>
 
 #include <string>
 #include <vector>
@@ -71,7 +71,7 @@ enum TOptionsPage : int {
 // The port as the proxy page writes it: a whole decimal number, else 0.
 [[nodiscard]] int ProxyPortFromText(const std::string& text);
 
-class TOptionsWindow : public QWidget {
+class TOptionsWindow : public QDialog {
   Q_OBJECT
 
  public:
@@ -129,6 +129,8 @@ class TOptionsWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Escape: as Cancel.
+  void reject() override;
 
  private:
   void BuildWidgets();

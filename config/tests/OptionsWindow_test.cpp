@@ -382,6 +382,42 @@ TEST_F(OptionsWindowTest, CancelAndTheCloseButtonWriteNothing) {
   EXPECT_EQ(UserReg(), before);
 }
 
+// Keyboard only: arrows choose the page, Tab reaches its controls, Enter is OK, Escape Cancel.
+TEST_F(OptionsWindowTest, KeyboardOnly) {
+  auto w = Window();
+  const std::string before = UserReg();
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  w->Tree()->setFocus();
+  QTest::keyClick(w->Tree(), Qt::Key_Down);
+  QTest::keyClick(w->Tree(), Qt::Key_Down);
+  EXPECT_EQ(w->ShownPage(), opFolders1);
+  auto* edit = Control<QLineEdit>(*w, "ediPlugDir");
+  std::string path;
+  for (int i = 0; i < 3 && QApplication::focusWidget() != edit; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    path += QApplication::focusWidget()->objectName().toStdString() + " ";
+  }
+  ASSERT_EQ(QApplication::focusWidget(), edit) << path;
+  edit->selectAll();
+  QTest::keyClicks(edit, "C:\\Typed\\");
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_TRUE(w->Closed());
+  EXPECT_EQ(UserReg(), before);
+
+  w = Window();
+  w->show();
+  QApplication::setActiveWindow(w.get());
+  w->SelectPage(opFolders1);
+  edit = Control<QLineEdit>(*w, "ediPlugDir");
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "C:\\Typed\\");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(w->Closed());
+  EXPECT_EQ(StoredValue("Plugin Directory"), Text("C:\\Typed\\"));
+}
+
 TEST_F(OptionsWindowTest, ResetRestoresTheDefaultsAndKeepsLanguageAndLists) {
   auto o = Options();
   auto favorites = tnpSettings::CoFavorites::Create();
