@@ -569,7 +569,9 @@ void TOptionsWindow::BuildWidgets() {
 
 void TOptionsWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!activated_) Guarded([&] { FormActivate(); });
+  if (activated_) return;
+  NQ_BringToFront(this);
+  Guarded([&] { FormActivate(); });
 }
 
 void TOptionsWindow::closeEvent(QCloseEvent* event) {
