@@ -63,17 +63,28 @@ QApplication& App() {
 constexpr const char* kBase = "C:\\Program Files\\Tarnix Pro\\";
 
 // One installation for the whole program (the servers it loads stay loaded); every test starts
-// from the registry files as the install left them.
+// from the registry files as the install left them. The machine goes when the program ends.
 class Installation {
  public:
   static Installation& Get() {
-    static Installation* installation = new Installation;
-    return *installation;
+    if (!current_) {
+      current_ = new Installation;
+      ::testing::AddGlobalTestEnvironment(new Cleanup);
+    }
+    return *current_;
   }
   platform::testing::TempMachine machine;
   std::string pristine_user_reg;
 
  private:
+  struct Cleanup : ::testing::Environment {
+    void TearDown() override {
+      delete current_;
+      current_ = nullptr;
+    }
+  };
+  static inline Installation* current_ = nullptr;
+
   Installation() {
     setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
     setenv("TNP_MACHINE", machine.root().c_str(), 1);
