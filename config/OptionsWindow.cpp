@@ -141,6 +141,10 @@ bool IsValidLanguageCode(const std::string& code) {
   return true;
 }
 
+std::string FolderDialogPreset(const std::string& edit_text) {
+  return QString::fromStdString(edit_text).size() > 3 ? edit_text : std::string();
+}
+
 int ProxyPortFromText(const std::string& text) {
   // As the class library converts an integer text: blanks around it, an optional sign.
   std::size_t b = 0, e = text.size();
@@ -703,8 +707,7 @@ void TOptionsWindow::BrowseFolder(QLineEdit* edit) {
   platform::ui::FolderDialogRequest request;
   request.owner = this;
   request.caption = tnpConfigStr(csSelectFolder);
-  // A text of three characters or fewer ("C:\") is no preset.
-  if (edit->text().size() > 3) request.initial_dir = S(edit->text());
+  request.initial_dir = FolderDialogPreset(S(edit->text()));
   if (auto picked = platform::ui::folder_dialog(request)) {
     std::string folder = *picked;
     edit->setText(Q(folder));

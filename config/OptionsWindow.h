@@ -68,6 +68,10 @@ enum TOptionsPage : int {
 // A language code from a language file: letters, digits, "-" and "_", 1 to 32 characters.
 [[nodiscard]] bool IsValidLanguageCode(const std::string& code);
 
+// Where the folder dialog of a folder edit starts: its text when that holds more than three
+// characters ("C:\" and shorter are no preset), else nowhere in particular.
+[[nodiscard]] std::string FolderDialogPreset(const std::string& edit_text);
+
 // The port as the proxy page writes it: a whole decimal number, else 0.
 [[nodiscard]] int ProxyPortFromText(const std::string& text);
 

@@ -374,6 +374,14 @@ TEST_F(OptionsWindowTest, FolderEditorAndFontDialogs) {
   EXPECT_EQ(shown[3].kind, "font");
 }
 
+TEST(FolderDialogPreset, OnlyATextOfMoreThanThreeCharacters) {
+  EXPECT_EQ(FolderDialogPreset(""), "");
+  EXPECT_EQ(FolderDialogPreset("C:\\"), "");
+  EXPECT_EQ(FolderDialogPreset("C:\\P"), "C:\\P");
+  EXPECT_EQ(FolderDialogPreset("C:\\ü"), "C:\\ü");  // characters, not bytes
+  EXPECT_EQ(FolderDialogPreset("Ä:\\"), "");
+}
+
 TEST_F(OptionsWindowTest, CancelAndTheCloseButtonWriteNothing) {
   auto w = Window();
   const std::string before = UserReg();
