@@ -8,9 +8,9 @@ namespace {
 
 // Plug-in files carry the extension the installation names, so the filter is built from it.
 std::string PluginFilter() {
-  std::string spec = tnpGetSystemCfgProp(scpFilesPluginsSpec);
-  if (spec.empty()) spec = "*.tnp";
-  return "Plug-ins (" + spec + ")|" + spec + "|All Files (*.*)|*.*";
+  std::string mask = tnpGetSystemCfgProp(scpFilesPluginsSpec);
+  if (mask.empty()) mask = "*.tnp";
+  return "Plug-ins (" + mask + ")|" + mask + "|All Files (*.*)|*.*";
 }
 
 }  // namespace
