@@ -372,10 +372,13 @@ void TWizardWindow::showEvent(QShowEvent* event) {
     const QRect r = screen->availableGeometry();
     move(r.center() - QPoint(width() / 2, height() / 2));
   }
-  FormActivate();
+  // After the window is on screen, so a box of the activation work shows above it.
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TWizardWindow::FormActivate() {
+  // The objects go when the window closes; work posted before that finds them gone.
+  if (closed_) return;
   try {
     ReadWizardList();
     if (objects_.WizardsCache->Count() == 0) NQ_MBInfo(Str(wsNoWizards));
@@ -394,6 +397,7 @@ void TWizardWindow::FormActivate() {
 }
 
 void TWizardWindow::ReadWizardList() {
+  if (closed_) return;
   HourglassCursor hourglass;
   menu_files_.clear();
   // The submenus go with their entries.
@@ -486,6 +490,7 @@ void TWizardWindow::panWelcome_btnSelectWizClick() {
 }
 
 void TWizardWindow::panWelcome_popItemClick(QAction* entry) {
+  if (closed_) return;
   const int tag = entry ? entry->data().toInt() : 0;
   if (tag <= 0 || tag > static_cast<int>(menu_files_.size())) return;
   const std::string file = menu_files_[tag - 1];
@@ -504,6 +509,7 @@ void TWizardWindow::panWelcome_popItemClick(QAction* entry) {
 }
 
 void TWizardWindow::ShowPage(int page) {
+  if (closed_) return;
   panWelcome_->setVisible(page == pgWelcome);
   panStart_->setVisible(page == pgStart);
   panMain_->setVisible(page == pgStep);
@@ -527,6 +533,7 @@ void TWizardWindow::ShowPage(int page) {
 }
 
 void TWizardWindow::Navigate(bool forward) {
+  if (closed_) return;
   // A step that cannot be left (its changes failed, an unload failed) keeps its number.
   const std::int32_t saved_step = step_;
   try {
@@ -713,17 +720,20 @@ void TWizardWindow::btnBackClick() {
 void TWizardWindow::btnCloseClick() { close(); }
 
 void TWizardWindow::btnConfigClick() {
+  if (closed_) return;
   executer_->SetTNXExecute(xexecConfig);
   executer_->Execute();
 }
 
 void TWizardWindow::panStart_btnWizardInfoClick() {
+  if (closed_) return;
   objects_.GlobalOptions->ItemInfoPush(objects_.Wizard->FileName());
   executer_->SetTNXExecute(xexecInfoItem);
   executer_->Execute();
 }
 
 void TWizardWindow::panStart_btnDeleteWizardClick() {
+  if (closed_) return;
   if (!NQ_AskYesNo(Str(wsDeleteAsk))) return;
   const std::string file = wizard_file_;
   const std::string folder = objects_.GlobalOptions->WizardDir();

@@ -95,7 +95,10 @@ class WizardWindowTest : public ::testing::Test {
     o.Plugin = platform::com::make_object<TPlugin>();
     o.Executer = executer;
     auto w = std::make_unique<TWizardWindow>(std::move(o));
-    if (show) w->show();
+    if (show) {
+      w->show();
+      QCoreApplication::processEvents();
+    }
     return w;
   }
 
@@ -386,6 +389,7 @@ TEST_F(WizardWindowTest, StartsOtherProgramsThroughTheExecuter) {
   // Activating the window again starts no second tip.
   w->hide();
   w->show();
+  QCoreApplication::processEvents();
   EXPECT_EQ(platform::ui::shown().size(), 3u);
 }
 
@@ -466,6 +470,22 @@ TEST_F(WizardWindowTest, ShowsTheGermanTexts) {
   w->NextButton()->click();
   EXPECT_EQ(w->LabelText("panEnd_sta2"),
             "Um von vorn zu beginnen, klicken Sie auf \"Weiter >>\". Um zurückzugehen, klicken Sie auf \"<< Zurück\".");
+}
+
+// Closed before its first activation work ran: the work finds the window closed and does nothing;
+// the end of "no wizard" is logged once, with an empty name.
+TEST_F(WizardWindowTest, AWindowClosedAtOnceLogsTheEndOfNoWizard) {
+  m.machine.Write("C:\\Wizards\\one.tnw", Wizard("One", "Fixture", {"kind6-checkbox.plugin"}));
+  auto w = Window(false);
+  w->show();
+  w->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->MenuFiles().empty());
+  w.reset();
+  const std::string log = m.Log();
+  EXPECT_NE(log.find("WIZARD END..: \r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("WIZARD END..", log.find("WIZARD END..") + 1), std::string::npos) << log;
+  EXPECT_TRUE(Shown().empty()) << Shown().front();
 }
 
 TEST(WizardsProgram, EndsAtOnceWithoutArguments) {
