@@ -7,10 +7,12 @@
 #include "engine/Wizard.h"
 #include "engine/WizardsCache.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "platform/ui/localizer.h"
 #include "runtime/TNX3DlgHelper.h"
 #include "runtime/TNXItemDescription.h"
 #include "runtime/Tnx3Dlg.h"
+#include "wizards/tnpWizards_Strings.h"
 #include "ui/tests/WindowFixture.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -339,7 +342,10 @@ TEST_F(WizardWindowTest, AWizardOutsideTheFolderIsNeverDeleted) {
   const std::string wizard = Wizard("Outside", "Fixture", {"kind6-checkbox.plugin"});
   m.machine.Write("C:\\Elsewhere\\outside.tnw", wizard);
   m.machine.Write("C:\\Wizards\\locked.tnw", Wizard("Locked", "Fixture", {"kind6-checkbox.plugin"}));
-  ASSERT_TRUE(platform::set_attributes("C:\\Wizards\\locked.tnw", platform::kAttrReadOnly));
+  // Another program holds the file open without sharing its deletion.
+  auto holder = platform::File::open("C:\\Wizards\\locked.tnw", platform::Access::Read, platform::kShareRead,
+                                     platform::Disposition::OpenExisting);
+  ASSERT_TRUE(holder);
   auto w = Window();
   struct Case {
     std::string file;
@@ -486,6 +492,28 @@ TEST_F(WizardWindowTest, AWindowClosedAtOnceLogsTheEndOfNoWizard) {
   EXPECT_NE(log.find("WIZARD END..: \r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("WIZARD END..", log.find("WIZARD END..") + 1), std::string::npos) << log;
   EXPECT_TRUE(Shown().empty()) << Shown().front();
+}
+
+// Every text of the window has its German: the string table and the captions of the form's
+// buttons.
+TEST_F(WizardWindowTest, TheGermanFileCoversEveryText) {
+  const std::string file = TNP_SOURCE_DIR "/wizards/install/lang/tnpWizards.DE";
+  const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
+  const auto strings = table.find(platform::fold_case("Strings"));
+  ASSERT_NE(strings, table.end());
+  std::set<int> german;
+  for (const auto& [key, value] : strings->second) german.insert(std::stoi(key));
+  std::set<int> ids;
+  for (int id = wsDeleteOutside; id <= wsStepError; ++id) ids.insert(id);
+  EXPECT_EQ(german, ids);
+  const auto form = table.find(platform::fold_case("WizardWindow"));
+  ASSERT_NE(form, table.end());
+  EXPECT_TRUE(form->second.count(platform::fold_case("Caption")));
+  auto w = Window(false);
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    if (b->objectName().isEmpty() || b->parent() == w->Panel() || b->parentWidget()->objectName() == "panMain_tnxDlg") continue;
+    EXPECT_TRUE(form->second.count(platform::fold_case(b->objectName().toStdString() + ".Caption"))) << b->objectName().toStdString();
+  }
 }
 
 TEST(WizardsProgram, EndsAtOnceWithoutArguments) {
