@@ -416,8 +416,8 @@ TEST_F(WizardWindowTest, F9MovesToTheNextStep) {
   EXPECT_NE(UserReg().find("\"checkbox\"=dword:00000001"), std::string::npos) << UserReg();
 }
 
-// Another program changed the options: the window goes back to the welcome page with the list
-// read again, without applying the step it was on.
+// Another program changed the options and says so on the message bus: the window goes back to
+// the welcome page with the list read again, without applying the step it was on.
 TEST_F(WizardWindowTest, AConfigurationChangeReadsTheWizardsAgain) {
   m.machine.Write("C:\\Wizards\\one.tnw", Wizard("One", "Fixture", {"kind6-checkbox.plugin"}));
   auto w = Window();
@@ -425,8 +425,27 @@ TEST_F(WizardWindowTest, AConfigurationChangeReadsTheWizardsAgain) {
   w->NextButton()->click();
   w->Panel()->SetData(1, Variant::from_bool(true));
   m.machine.Write("C:\\Wizards\\two.tnw", Wizard("Two", "Other", {"kind1-editall.plugin"}));
-  w->TNXSysEventsConfigChange();
-  EXPECT_EQ(w->CurrentPage(), TWizardWindow::pgWelcome);
+
+  // The other program: a second process on the machine's message bus.
+  QProcess peer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TNP_MACHINE", QString::fromStdString(m.machine.root().string()));
+  peer.setProcessEnvironment(env);
+  peer.start(TNP_SYSEVENTS_PEER, {});
+  ASSERT_TRUE(peer.waitForStarted(5000));
+  const auto wait_line = [&](const char* line) {
+    return QTest::qWaitFor([&] {
+      while (peer.canReadLine())
+        if (peer.readLine().trimmed() == line) return true;
+      return false;
+    }, 10000);
+  };
+  ASSERT_TRUE(wait_line("ready"));
+  peer.write("config\n");
+  ASSERT_TRUE(wait_line("sent config"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->CurrentPage() == TWizardWindow::pgWelcome; }, 10000));
+  peer.write("quit\n");
+  peer.waitForFinished(5000);
   EXPECT_NE(w->MenuEntry({"Other", "Two"}), nullptr);
   EXPECT_TRUE(w->Plugin()->FileName().empty());
   EXPECT_EQ(UserReg().find("\"checkbox\""), std::string::npos) << UserReg();
