@@ -513,6 +513,27 @@ TEST_F(WizardWindowTest, AWindowClosedAtOnceLogsTheEndOfNoWizard) {
   EXPECT_TRUE(Shown().empty()) << Shown().front();
 }
 
+// The stored placement gives the window its size; the window is centred and stores nothing.
+TEST_F(WizardWindowTest, TheStoredPlacementIsRestoredAndNeverWritten) {
+  options->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+  const std::string section = "Software\\Velmora Systems\\Tarnix Pro\\Window Locations\\" + tnpGetEXEName();
+  {
+    platform::RegKey key;
+    ASSERT_EQ(platform::reg_create_key(platform::HKEY_CURRENT_USER, section, platform::kKeyAllAccess, key), 0u);
+    for (const auto& [name, value] : {std::pair{"WizardWindow Mode", "1"}, {"WizardWindow Width", "700"},
+                                      {"WizardWindow Height", "460"}, {"WizardWindow Left", "3"}})
+      ASSERT_EQ(platform::reg_set_value(key, name, platform::RegValue::from_string(value)), 0u);
+  }
+  const std::string before = UserReg();
+  auto w = Window();
+  EXPECT_EQ(w->size(), QSize(700, 460));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "a fixed dialog frame";
+  w->move(200, 150);
+  w->close();
+  w.reset();
+  EXPECT_EQ(UserReg(), before);
+}
+
 // Every text of the window has its German: the string table and the captions of the form's
 // buttons.
 TEST_F(WizardWindowTest, TheGermanFileCoversEveryText) {
