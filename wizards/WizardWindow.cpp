@@ -510,6 +510,11 @@ void TWizardWindow::panWelcome_popItemClick(QAction* entry) {
 
 void TWizardWindow::ShowPage(int page) {
   if (closed_) return;
+  SetPanels(page);
+  if (page != pgStep) helper_->Unload();
+}
+
+void TWizardWindow::SetPanels(int page) {
   panWelcome_->setVisible(page == pgWelcome);
   panStart_->setVisible(page == pgStart);
   panMain_->setVisible(page == pgStep);
@@ -529,19 +534,23 @@ void TWizardWindow::ShowPage(int page) {
       btnBack_->setEnabled(true);
       break;
   }
-  if (page != pgStep) helper_->Unload();
 }
 
 void TWizardWindow::Navigate(bool forward) {
   if (closed_) return;
   // A step that cannot be left (its changes failed, an unload failed) keeps its number.
   const std::int32_t saved_step = step_;
+  const int saved_page = page_;
+  const auto restore = [&] {
+    step_ = saved_step;
+    if (page_ != saved_page) SetPanels(saved_page);
+  };
   try {
     NavigateStep(forward);
   } catch (const StepHalted&) {
-    step_ = saved_step;
+    restore();
   } catch (const std::exception& e) {
-    step_ = saved_step;
+    restore();
     NQ_MBError(e.what());
   }
   UpdateWindowCaption();

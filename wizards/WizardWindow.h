@@ -108,6 +108,8 @@ class TWizardWindow : public QWidget {
 
  private:
   void BuildWidgets();
+  // The page's panel and buttons, without the binder's unload.
+  void SetPanels(int page);
   void HookBinderEvents();
   void FillWelcomePage();
   void FillStartPage();

@@ -238,6 +238,32 @@ TEST_F(WizardWindowTest, AFailingApplyKeepsTheStepUntilNextSkipsIt) {
   EXPECT_EQ(platform::ui::shown().size(), 1u);
 }
 
+// A plugin whose unload event fails keeps the step (and the page) it was on; the plugin is then
+// in error, and Next moves on.
+TEST_F(WizardWindowTest, AFailingUnloadKeepsTheStepUntilNextMovesOn) {
+  m.machine.Write("C:\\Plugins\\unload-fails.plugin",
+                  "\"FILE\"=\"Velmora Systems Tarnix Plugin 6.0\"\r\n\"TYPE\"=\"6\"\r\n\"COUNT\"=\"1\"\r\n"
+                  "\"NAME\"=\"Fails\"\r\n\"UIPATH\"=\"Fixture\"\r\n\"TEXT 1\"=\"On\"\r\n\"LANGUAGE\"=\"VBScript\"\r\n\r\n"
+                  "Sub Plugin_Initialize()\r\nEnd Sub\r\nSub Plugin_Terminate()\r\n  Err.Raise 5\r\nEnd Sub\r\n");
+  m.machine.Write("C:\\Wizards\\fails.tnw", Wizard("Fails", "Fixture", {"kind6-checkbox.plugin", "unload-fails.plugin"}));
+  auto w = Window();
+  ASSERT_TRUE(w->ChooseWizard({"Fixture", "Fails"}));
+  w->NextButton()->click();
+  w->NextButton()->click();
+  ASSERT_EQ(w->Plugin()->FileName(), "C:\\Plugins\\unload-fails.plugin");
+  // Past the last step: the unload fails, the end page is not shown.
+  w->NextButton()->click();
+  EXPECT_EQ(w->CurrentPage(), TWizardWindow::pgStep);
+  EXPECT_EQ(w->CurrentStep(), 2);
+  EXPECT_EQ(Caption(*w), "Step 2 of 2 - Fails");
+  ASSERT_EQ(platform::ui::shown().size(), 1u);
+  EXPECT_EQ(platform::ui::shown()[0].kind.rfind("box error", 0), 0u);
+  w->NextButton()->click();
+  EXPECT_EQ(w->CurrentPage(), TWizardWindow::pgEnd);
+  EXPECT_TRUE(w->Plugin()->FileName().empty());
+  EXPECT_EQ(platform::ui::shown().size(), 1u);
+}
+
 TEST_F(WizardWindowTest, AWizardWithoutStepsGoesFromTheNoPluginPageToTheEnd) {
   m.machine.Write("C:\\Wizards\\empty.tnw", Wizard("Empty", "Fixture", {}));
   auto w = Window();
