@@ -174,7 +174,7 @@ TWizardWindow::TWizardWindow(TWizardWindowObjects objects, QWidget* parent)
   form_ctrl_->SetLoadWindowSize(true);
   form_ctrl_->Loaded();
   // A fixed dialog frame: the size the placement gave (or the designed one) stays.
-  setFixedSize(size());
+  setFixedSize(size().expandedTo(minimumSizeHint()));
   initial_caption_ = S(windowTitle());
 
   // Esc acts on Close; the form sees key releases before its controls (F9 moves on).
