@@ -451,7 +451,6 @@ void TInnerPlugin_TxtFile::Write(const std::string& FileName) const {
   if (encoding_ == platform::Encoding::Windows1252) narrow = platform::utf8_to_cp1252(text);
   if (narrow) bytes = std::move(*narrow);
   else bytes = (bom_ ? "\xEF\xBB\xBF" : "") + text;
-  auto file = platform::File::open(FileName, platform::Access::Write, platform::kShareRead,
-                                   platform::Disposition::CreateAlways);
-  if (!file || !file->write(bytes)) Fail(esTxtSaveFailed, {FileName});
+  // Replaced whole (temporary file, then rename): a full disk or a kill leaves the old text.
+  if (!platform::write_file_atomic(FileName, bytes)) Fail(esTxtSaveFailed, {FileName});
 }
