@@ -2,6 +2,7 @@
 
 #include "platform/registry/wine_server.h"
 
+#include "platform/debug.h"
 #include "platform/host_file.h"
 #include "platform/text.h"
 
@@ -407,6 +408,8 @@ RegError Hive::load_text(int fd, const FileStamp& stamp) {
       return kErrorBadDb;
     }
   }
+  // What the reader kept without understanding it, traced as Wine traces it, by line.
+  for (const std::string& n : fresh.notes) debug_output(file_.string() + " " + n);
   text_ = std::move(owner);
   root_ = text_->root;
   stamp_ = stamp;
