@@ -30,6 +30,9 @@ std::unique_ptr<State> g_state;
 int g_batch_depth = 0;
 pid_t g_batch_process = 0;
 std::vector<std::shared_ptr<Hive>> g_batch_hives;
+// A failure of a save inside the batch (reg_save_batch), reported when the batch ends.
+RegError g_batch_failure = kErrorSuccess;
+std::string g_batch_failure_detail;
 
 // A child forked inside a batch (tests do) has no part in it: the parent saves its changes.
 void drop_inherited_batch() {
@@ -37,6 +40,7 @@ void drop_inherited_batch() {
   for (const auto& hive : g_batch_hives) hive->abandon_batch();
   g_batch_hives.clear();
   g_batch_depth = 0;
+  g_batch_failure = kErrorSuccess;
 }
 
 // A change through the open batch, if any.
@@ -639,6 +643,19 @@ void reg_reset_cache() {
   g_state.reset();
 }
 
+RegError reg_save_batch() {
+  std::lock_guard lock(g_registry_mutex);
+  drop_inherited_batch();
+  if (g_batch_depth == 0) return kErrorSuccess;
+  set_detail({});
+  const RegError e = end_batch_hives();
+  if (e && !g_batch_failure) {
+    g_batch_failure = e;
+    g_batch_failure_detail = reg_error_detail();
+  }
+  return e;
+}
+
 RegWriteBatch::RegWriteBatch() {
   std::lock_guard lock(g_registry_mutex);
   drop_inherited_batch();
@@ -657,7 +674,13 @@ RegError RegWriteBatch::commit() {
   set_detail({});
   if (g_batch_depth == 0 || g_batch_process != ::getpid()) return kErrorSuccess;  // inherited and dropped
   if (--g_batch_depth > 0) return kErrorSuccess;
-  return end_batch_hives();
+  const RegError e = end_batch_hives();
+  const RegError earlier = std::exchange(g_batch_failure, kErrorSuccess);
+  if (earlier) {
+    set_detail(std::move(g_batch_failure_detail));
+    return earlier;
+  }
+  return e;
 }
 
 }  // namespace platform
