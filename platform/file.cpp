@@ -44,10 +44,6 @@ bool fail(std::uint32_t code) {
 }
 bool fail_errno() { return fail(win32_from_errno(errno)); }
 
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Resolves a path that must exist; sets 2 or 3 otherwise.
 std::optional<HostPath> resolve_existing(std::string_view path, bool follow_last_link = true) {
   auto r = resolve(path, follow_last_link);
@@ -487,12 +483,25 @@ bool set_attributes(std::string_view path, std::uint32_t attributes) {
   struct stat st;
   if (::stat(r->host.c_str(), &st) != 0) return fail_errno();
   if (attributes == kAttrNormal) attributes = 0;
-  if (S_ISREG(st.st_mode)) {
-    // Read-only is also the write permission, so Linux programs and Wine see it.
-    const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
-    if ((mode & 07777) != (st.st_mode & 07777) && ::chmod(r->host.c_str(), mode & 07777) != 0) return fail_errno();
+  if (!S_ISREG(st.st_mode)) return store_attributes(r->host, attributes);
+  // Read-only is also the write permission, so Linux programs and Wine see it. The extended
+  // attribute of a file can only be written while it is writable (root excepted): it is stored
+  // first, on a file made writable for that moment, and the permission is set after.
+  const mode_t old = st.st_mode & 07777;
+  const mode_t wanted = (attributes & kAttrReadOnly) ? (old & ~0222) : (old | 0200);
+  const bool unwritable = ::access(r->host.c_str(), W_OK) != 0;
+  mode_t now = old;
+  if (unwritable && (old | 0200) != old) {
+    if (::chmod(r->host.c_str(), old | 0200) != 0) return fail_errno();
+    now = old | 0200;
   }
-  return store_attributes(r->host, attributes);
+  if (!store_attributes(r->host, attributes)) {
+    const std::uint32_t code = last_error();
+    if (now != old) (void)::chmod(r->host.c_str(), old);
+    return fail(code);
+  }
+  if (wanted != now && ::chmod(r->host.c_str(), wanted) != 0) return fail_errno();
+  return true;
 }
 
 bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists) {

@@ -132,10 +132,17 @@ int AtomicFile::open(const fs::path& target, const AtomicWriteOptions& options) 
   target_ = target;
   options_ = options;
   struct stat old{};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  // A new file is created as any new file would be; a replacement starts owner-only and gets the
-  // old file's permissions before it has any content.
-  const mode_t create_mode = options.mode ? *options.mode : existed ? 0600 : 0666;
+  if (::stat(target.c_str(), &old) == 0) {
+    old_mode_ = old.st_mode & 07777;
+    old_uid_ = old.st_uid;
+    old_gid_ = old.st_gid;
+  } else {
+    old_mode_.reset();
+  }
+  // Owner-only while it is written (its extended attributes too, which need a writable file); the
+  // permissions it ends with are set at the commit. A new file without a mode of its own is created
+  // as any new file would be.
+  const mode_t create_mode = options.mode || old_mode_ ? 0600 : 0666;
   static std::atomic<unsigned> counter{0};
   const std::string base = (folder_of(target) / temp_prefix_of(target)).string() + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
@@ -148,16 +155,7 @@ int AtomicFile::open(const fs::path& target, const AtomicWriteOptions& options) 
       return errno;
     }
   }
-  if (!fd_) return EEXIST;
-  int err = 0;
-  if (options.mode) {
-    if (::fchmod(fd_.get(), *options.mode) != 0) err = errno;
-  } else if (existed) {
-    if (options.keep_owner) (void)!::fchown(fd_.get(), old.st_uid, old.st_gid);  // only root may give files away
-    if (::fchmod(fd_.get(), old.st_mode & 07777) != 0) err = errno;
-  }
-  if (err) discard();
-  return err;
+  return fd_ ? 0 : EEXIST;
 }
 
 int AtomicFile::write(std::string_view bytes) { return fd_ ? write_all(fd_.get(), bytes) : EBADF; }
@@ -165,7 +163,13 @@ int AtomicFile::write(std::string_view bytes) { return fd_ ? write_all(fd_.get()
 int AtomicFile::commit() {
   if (!fd_) return EBADF;
   int err = 0;
-  if (options_.durable && ::fsync(fd_.get()) != 0) err = errno;
+  if (options_.mode) {
+    if (::fchmod(fd_.get(), *options_.mode) != 0) err = errno;
+  } else if (old_mode_) {
+    if (options_.keep_owner) (void)!::fchown(fd_.get(), old_uid_, old_gid_);  // only root may give files away
+    if (::fchmod(fd_.get(), *old_mode_) != 0) err = errno;
+  }
+  if (!err && options_.durable && ::fsync(fd_.get()) != 0) err = errno;
   if (const int e = fd_.close(); !err) err = e;
   if (!err) {
     if (options_.replace) {

@@ -106,7 +106,7 @@ class AtomicFile {
   // For writers that take a file name (hivex): the temporary file, same inode as fd().
   [[nodiscard]] const std::filesystem::path& temp_path() const { return temp_; }
   [[nodiscard]] int fd() const { return fd_.get(); }
-  // Syncs (if durable), renames over the target, syncs the folder (if asked).
+  // Sets the permissions, syncs (if durable), renames over the target, syncs the folder (if asked).
   [[nodiscard]] int commit();
   void discard();
 
@@ -114,6 +114,9 @@ class AtomicFile {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   AtomicWriteOptions options_;
+  std::optional<mode_t> old_mode_;  // of the file replaced
+  uid_t old_uid_ = 0;
+  gid_t old_gid_ = 0;
   UniqueFd fd_;
 };
 

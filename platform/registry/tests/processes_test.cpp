@@ -1,5 +1,5 @@
 // Several processes on one machine: locked writes, atomic saves, a crash while saving, Wine's server.
-#include "platform/registry/hive_tree.h"
+#include "platform/registry/wine_format.h"
 #include "platform/registry/registry.h"
 
 #include "platform/host_file.h"
