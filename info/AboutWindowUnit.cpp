@@ -82,6 +82,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   url_homepage_ = new TTNXUrlLabel(this);
   url_homepage_->setObjectName("urlHomepage");
   info_forms::KeepTexts(url_homepage_);
+  url_homepage_->setMinimumSize(240, 20);
   right->addWidget(url_homepage_);
 
   pan_detail_ = new QFrame(this);

@@ -77,7 +77,7 @@ TItemInfoWindow::TItemInfoWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("ItemInfoWindow");
   setWindowTitle("Item Information - $appname1");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  resize(520, 440);
+  resize(660, 440);
 
   auto* outer = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
@@ -128,6 +128,7 @@ TItemInfoWindow::TItemInfoWindow(QWidget* parent) : QDialog(parent) {
     sta_contact_ = new TTNXUrlLabel(group);
     sta_contact_->setObjectName("staContact");
     info_forms::KeepTexts(sta_contact_);
+    sta_contact_->setMinimumSize(240, 20);
     sta_copyright_ = DataLabel("staCopyright", group);
     sta_copyright_->setWordWrap(true);
     form->addRow(Note("lblAuthor", "Author:", group), sta_author_);
