@@ -97,13 +97,14 @@ TItemInfoWindow::TItemInfoWindow(QWidget* parent) : QDialog(parent) {
     form->addRow(Note("lblFileName", "Filename:", group), sta_file_name_);
     form->addRow(Note("lblName", "Name:", group), sta_name_);
     form->addRow(Note("lblVersion", "Version:", group), sta_version_);
-    auto* paths = new QVBoxLayout;
     static const char* const kPathNames[] = {"staUIPath1", "staUIPath2", "staUIPath3", "staUIPath4", "staUIPath5"};
     for (std::size_t i = 0; i < sta_ui_path_.size(); ++i) {
       sta_ui_path_[i] = DataLabel(kPathNames[i], group);
-      paths->addWidget(sta_ui_path_[i]);
+      if (i == 0)
+        form->addRow(Note("lblUIPath", "Path(s):", group), sta_ui_path_[i]);
+      else
+        form->addRow(QString(), sta_ui_path_[i]);
     }
-    form->addRow(Note("lblUIPath", "Path(s):", group), paths);
     layout->addWidget(group);
 
     QGroupBox* clip = Group("grpClipboard", "Clipboard Commands", page);
