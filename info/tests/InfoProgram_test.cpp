@@ -2,9 +2,14 @@
 // each kind of start and that it ends by itself.
 #include "info/tests/InfoFixture.h"
 #include "platform/process.h"
+#include "runtime/TNXExecuter.h"
+
+#include <QElapsedTimer>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -65,6 +70,46 @@ TEST_F(InfoProgramTest, TipNumber999EndsTheProgramAndStartsTheTipsOver) {
   platform::reg_reset_cache();
   EXPECT_EQ(options->TipOfDayNumber(), 0);
   EXPECT_TRUE(options->DisplayTipOfDay());
+}
+
+// The other programs start tnpInfo through the runtime's executer: the start kinds resolve to the
+// installed program and its switches, and the started program does what the switch says.
+TEST_F(InfoProgramTest, TheExecuterStartsTheProgramForEachInfoKind) {
+  const std::filesystem::path log = machine_->outside() / "executer-ui.log";
+  std::filesystem::create_directories(log.parent_path());
+  std::filesystem::remove(log);
+  const std::map<TTNXExecuterType, std::string> switches = {
+      {xexecInfoAbout, "/INFO_ABOUT"}, {xexecInfoTeam, "/INFO_TEAM"},   {xexecInfoStats, "/INFO_STATISTICS"},
+      {xexecInfoTips, "/INFO_TIPS"},   {xexecInfoItem, "/INFO_ITEM"},   {xexecInfoLogfile, "/INFO_LOGFILE"}};
+  TTNXExecuter executer;
+  for (const auto& [kind, sw] : switches) {
+    executer.SetTNXExecute(kind);
+    EXPECT_EQ(executer.CMDLine(), std::string(info_test::kBase) + "bin\\tnpInfo.exe") << sw;
+    EXPECT_EQ(executer.Param(), sw);
+  }
+
+  // The tips with the stored number 999 end by themselves and start over at 0.
+  options->set_TipOfDayNumber(999);
+  executer.SetTNXExecute(xexecInfoTips);
+  executer.Execute();
+  // The item information without a pushed file shows the engine's error and ends.
+  (void)options->ItemInfoPop();
+  setenv("TNP_UI_LOG", log.c_str(), 1);
+  executer.SetTNXExecute(xexecInfoItem);
+  executer.Execute();
+  unsetenv("TNP_UI_LOG");
+
+  QElapsedTimer clock;
+  clock.start();
+  bool tips_done = false, item_done = false;
+  while ((!tips_done || !item_done) && clock.elapsed() < 60000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform::reg_reset_cache();
+    tips_done = options->TipOfDayNumber() == 0;
+    item_done = platform::testing::TempMachine::read(log).find("box error ok") != std::string::npos;
+  }
+  EXPECT_TRUE(tips_done);
+  EXPECT_TRUE(item_done);
 }
 
 }  // namespace
