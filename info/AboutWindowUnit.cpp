@@ -93,6 +93,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   txt_about_ = new TTNXItemDescription(pan_detail_);
   txt_about_->setObjectName("txtAbout");
   txt_about_->setFrameShape(QFrame::NoFrame);
+  txt_about_->setFocusPolicy(Qt::ClickFocus);
   info_forms::KeepTexts(txt_about_);
   {
     QPalette palette = txt_about_->palette();
@@ -109,6 +110,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   btn_close_->setObjectName("btnClose");
   btn_close_->setDefault(true);
   btn_close_->setAutoDefault(true);
+  btn_close_->setFocus();
   buttons->addWidget(btn_close_);
   right->addLayout(buttons);
   outer->addLayout(right, 1);

@@ -90,6 +90,8 @@ TTipWindow::TTipWindow(platform::com::ComPtr<tnpSettings::IGlobalOptions> option
   sta_text_ = new TTNXItemDescription(pan_inner);
   sta_text_->setObjectName("staText");
   sta_text_->setFrameShape(QFrame::NoFrame);
+  // The keyboard starts on the buttons, so Enter closes the window as its default button.
+  sta_text_->setFocusPolicy(Qt::ClickFocus);
   Fill(sta_text_, Qt::white);
   sta_text_->viewport()->setAutoFillBackground(true);
   info_forms::KeepTexts(sta_text_);
@@ -111,6 +113,7 @@ TTipWindow::TTipWindow(platform::com::ComPtr<tnpSettings::IGlobalOptions> option
   btn_close_->setObjectName("btnClose");
   btn_close_->setDefault(true);
   btn_close_->setAutoDefault(true);
+  btn_close_->setFocus();
   btn_prev_tip_->setAutoDefault(false);
   btn_next_tip_->setAutoDefault(false);
   buttons->addWidget(btn_prev_tip_);

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,34 @@ TEST_F(TipWindowTest, NavigationWrapsFromTheLastTipToTipTwo) {
   EXPECT_EQ(w->TipNumber(), 1);
   w->btnPrevTip()->click();
   EXPECT_EQ(w->TipNumber(), 28);
+}
+
+TEST_F(TipWindowTest, TheKeyboardAloneWorksTheWindow) {
+  auto w = Open(true, 4);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
+  EXPECT_EQ(w->TipNumber(), 5);
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), k, m);
+  };
+  // The keyboard starts on Close; backwards come Next, Previous and the check box.
+  EXPECT_EQ(QApplication::focusWidget(), w->btnClose());
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), w->btnNextTip());
+  key(Qt::Key_Space);
+  EXPECT_EQ(w->TipNumber(), 6);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  key(Qt::Key_Space);
+  key(Qt::Key_Space);
+  EXPECT_EQ(w->TipNumber(), 4);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), w->chkShowTips());
+  key(Qt::Key_Space);
+  EXPECT_FALSE(w->chkShowTips()->isChecked());
+  key(Qt::Key_Return);  // the default button: Close
+  EXPECT_FALSE(w->isVisible());
+  w.reset();
+  EXPECT_EQ(StoredTipOptions(), Stored(false, 4));
 }
 
 TEST_F(TipWindowTest, StoredNumber999ClosesAtOnceAndStartsOver) {
