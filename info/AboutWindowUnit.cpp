@@ -51,7 +51,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutWindow");
   setWindowTitle("About $appname1");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  resize(500, 321 + 22);
+  resize(560, 321 + 22);
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 10, 10);
