@@ -67,7 +67,6 @@ void TStatisticsWindow::showEvent(QShowEvent* event) {
 
 void TStatisticsWindow::FormActivate() {
   if (collected_ || activating_) return;
-  // A box shown by a failure below must not start a second walk.
   activating_ = true;
   root_node_->setText(0, QString::fromStdString(tnpInfoStr(isCollecting)));
   repaint();
@@ -96,6 +95,8 @@ void TStatisticsWindow::FormActivate() {
     trv_main_->scrollToItem(trv_main_->topLevelItem(0));
     collected_ = true;
   } catch (const std::exception& e) {
+    // The counts gathered so far stay; a second walk would count those files twice.
+    collected_ = true;
     trv_main_->setUpdatesEnabled(true);
     activating_ = false;
     tnMBoxError(e.what());

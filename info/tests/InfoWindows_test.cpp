@@ -293,6 +293,17 @@ TEST_F(InfoWindowTest, StatisticsTwoVersionsAndNoneSumToTwo) {
   options->set_PluginDir(kPluginDir);
 }
 
+TEST_F(InfoWindowTest, StatisticsThatCannotListTheWizardsShowTheErrorOnce) {
+  TStatisticsWindow w;
+  w.CreateWizards = [] { return platform::com::ComPtr<tnpEngine::IWizards>(); };
+  w.FormActivate();
+  ASSERT_EQ(platform::ui::shown().size(), 1u);
+  EXPECT_EQ(platform::ui::shown()[0].kind, "box error ok");
+  EXPECT_TRUE(w.Collected());
+  w.FormActivate();
+  EXPECT_EQ(platform::ui::shown().size(), 1u);
+}
+
 // ---- Tip of the day ----
 
 // The two options as the machine's registry file holds them.
