@@ -161,6 +161,7 @@ TMainWindow::TMainWindow(TMainWindowObjects objects, QWidget* parent)
   base_caption_ = S(windowTitle());
   caption_suffix_ = " - " + base_caption_;
 
+  qApp->installEventFilter(this);
   cursors_ = new TTNXCursors(this);
   cursors_->setObjectName("TNXCursors");
 
@@ -835,6 +836,25 @@ void TMainWindow::OnTreeExpanding(QTreeWidgetItem* node) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The Apply button's letter applies in every language, also where a menu title of the menu bar
+  // takes the same letter ("F&avorites" and "&Apply Changes" in English): Qt would only move the
+  // focus between the two.
+  if (event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::KeyPress && swallow_key_press_)) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+      swallow_key_press_ = false;
+      return true;
+    }
+    const QKeySequence mnemonic = QKeySequence::mnemonic(btnApply_->text());
+    if (w && (w == this || isAncestorOf(w)) && !mnemonic.isEmpty() && (ke->modifiers() & Qt::AltModifier) &&
+        QKeySequence(ke->key() | (ke->modifiers() & ~Qt::KeypadModifier)) == mnemonic) {
+      ke->accept();
+      swallow_key_press_ = true;
+      if (btnApply_->isEnabled() && btnApply_->isVisibleTo(this)) Guarded([&] { helper_->DoApply(); });
+      return true;
+    }
+  }
   if (watched == trvMain_->viewport() && event->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint pos = me->position().toPoint();

@@ -248,6 +248,7 @@ class TMainWindow : public QMainWindow {
   TTNXExecuter* executer_ = nullptr;
   std::optional<QPoint> popup_at_;
   std::string pending_selection_;
+  bool swallow_key_press_ = false;
   QAction* mnuFileRegRedirUser_ = nullptr;
   QAction* mnuFileRegRedirMachine_ = nullptr;
   QAction* actItemDelete_ = nullptr;

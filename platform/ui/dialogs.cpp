@@ -77,7 +77,13 @@ std::optional<std::string> scripted_pick(const std::string& kind, const std::str
 
 std::optional<std::string> file_dialog(const FileDialogRequest& r, bool save) {
   const std::string kind = save ? "save-file" : "open-file";
-  if (headless()) return scripted_pick(kind, r.caption, r.owner);
+  if (headless()) {
+    std::optional<std::string> picked = scripted_pick(kind, r.caption, r.owner);
+    // The default extension goes on a name typed without one, as the dialog itself does it.
+    if (picked && save && !r.default_ext.empty() && name_part(*picked).find('.') == std::string::npos)
+      *picked += "." + r.default_ext;
+    return picked;
+  }
   MachineFileDialog dialog(r, save ? FileDialogMode::Save : FileDialogMode::Open);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();

@@ -409,8 +409,11 @@ TEST(Program, EndsWithoutArguments) {
 TEST(UITexts, GermanFileCoversEveryText) {
   const std::string file = TNP_SOURCE_DIR "/ui/install/lang/tnpUI.DE";
   const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
-  // The string table, and the texts of the main window's menus, toolbar and Apply button.
-  ASSERT_EQ(table.size(), 2u);
+  // The string table, the texts of the main window's menus, toolbar and Apply button, and the
+  // search and history dialogs.
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_TRUE(table.count(platform::fold_case("SearchWindow")));
+  EXPECT_TRUE(table.count(platform::fold_case("VersionHistoryWindow")));
   const auto strings = table.find(platform::fold_case("Strings"));
   ASSERT_NE(strings, table.end());
   const auto form = table.find(platform::fold_case("MainWindow"));
@@ -424,7 +427,11 @@ TEST(UITexts, GermanFileCoversEveryText) {
                              usLogoffNow, usLogoff, usUserBranch, usMachineBranch, usUserHiveLoaded,
                              usMachineHivesLoaded, usRootCaption, usReady, usFinished, usReadingPlugins,
                              usNoPlugins, usPluginFailedBefore, usPluginNotStarted, usLoadingPlugin,
-                             usPluginFailure, usApplying, usApplied, usErrorLoadingPlugins, usSeveralPaths};
+                             usPluginFailure, usApplying, usApplied, usErrorLoadingPlugins, usSeveralPaths,
+                             usProgramStarted, usFavoriteAdded, usDeletePlugin, usReadingPrograms, usDeleteOutside,
+                             usDeleteFailed, usRecordSaveFailed, usHistoryUpdated, usHistoryDowngraded,
+                             usHistoryNewFile, usHistoryDeleted};
+
   EXPECT_EQ(german, ids);
 
   engine_test::TestMachine machine;
@@ -438,6 +445,16 @@ TEST(UITexts, GermanFileCoversEveryText) {
   localizer.switch_to("");
   EXPECT_EQ(tnpUIStr(usRootCaption), "All Tarnix Pro Plugins");
   localizer.reset();
+
+  // Every command of the main window with a caption has its German caption.
+  App();
+  ui_test::WindowMachine wm(false);
+  TMainWindow w(wm.Objects());
+  for (QAction* a : w.findChildren<QAction*>()) {
+    const std::string name = a->objectName().toStdString();
+    if (name.empty() || a->text().isEmpty()) continue;
+    EXPECT_TRUE(form->second.count(platform::fold_case(name + ".Caption"))) << name;
+  }
 }
 
 }  // namespace
