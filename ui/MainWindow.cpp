@@ -37,6 +37,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -261,7 +262,11 @@ void TMainWindow::ChooseImageLists(int bits_per_pixel) {
   // Displays of fewer than 16 bits per pixel: no images on the menu bar and the toolbar, whose
   // items show their captions only.
   tbtToolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  for (QAction* a : tbtToolbar_->actions()) a->setIcon(QIcon());
+  for (QAction* a : tbtToolbar_->actions()) {
+    a->setIcon(QIcon());
+    if (auto* button = qobject_cast<QToolButton*>(tbtToolbar_->widgetForAction(a)))
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
   for (QAction* a : actions()) a->setIcon(QIcon());
 }
 
@@ -439,7 +444,10 @@ void TMainWindow::BuildWidgets() {
   actItemInfo_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
   tbtToolbar_->addAction(actItemInfo_);
   tbtToolbar_->addSeparator();
-  mnuFileSafeMode_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  // A shield for safe mode; a tick would read as the toggle's own mark in the menu.
+  QIcon shield = style()->standardIcon(QStyle::SP_VistaShield);
+  if (shield.isNull() || shield.availableSizes().isEmpty()) shield = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  mnuFileSafeMode_->setIcon(shield);
   mnuFileRecordMode_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   tbtToolbar_->addAction(mnuFileSafeMode_);
   tbtToolbar_->addAction(mnuFileRecordMode_);
@@ -452,8 +460,15 @@ void TMainWindow::BuildWidgets() {
   tbtToolbar_->addAction(Action("actToggleRegLoadUser"));
   tbtToolbar_->addAction(Action("actToggleRegLoadMachine"));
   tbtToolbar_->addSeparator();
-  Action("actShowHelp")->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  Action("actShowHelp")->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
   tbtToolbar_->addAction(Action("actShowHelp"));
+  // Back, Next and Expand/Collapse show their captions; the command buttons their images, with
+  // the caption as hint, so the whole toolbar fits the window.
+  for (QAction* a : tbtToolbar_->actions()) {
+    if (a->isSeparator() || a == tbnBack_ || a == tbnForward_ || a == tbnExpandAll_) continue;
+    if (auto* button = qobject_cast<QToolButton*>(tbtToolbar_->widgetForAction(a)))
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
 
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -1139,6 +1154,7 @@ void TMainWindow::actRegLoadUserExecute() {
   else p.RegLoadUserStart();
   Action("actToggleRegLoadUser")->setChecked(p.RegLoadUser());
   UpdateCaption();
+  FormActivate();  // the hive dialogs are the suite's own windows: the activation work follows
 }
 
 void TMainWindow::actRegLoadMachineExecute() {
@@ -1147,6 +1163,7 @@ void TMainWindow::actRegLoadMachineExecute() {
   else p.RegLoadMachineStart();
   Action("actToggleRegLoadMachine")->setChecked(p.RegLoadMachine());
   UpdateCaption();
+  FormActivate();  // the hive dialogs are the suite's own windows: the activation work follows
 }
 
 void TMainWindow::actRefreshAllExecute() {

@@ -3,6 +3,7 @@
 #include "common/NQTools.h"
 #include "platform/ui/localizer.h"
 #include "runtime/TNXFormCtrl.h"
+#include "ui/tnpUI_Strings.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -48,7 +49,8 @@ TSearchWindow::TSearchWindow(QWidget* parent, SearchFactory factory)
   lstResults_ = new QTreeWidget(this);
   lstResults_->setObjectName("lstResults");
   lstResults_->setColumnCount(3);
-  lstResults_->setHeaderLabels({"Filename", "Block", "Found"});
+  lstResults_->setHeaderLabels(
+      {Q(tnpUIStr(usColumnFilename)), Q(tnpUIStr(usColumnBlock)), Q(tnpUIStr(usColumnFound))});
   lstResults_->setColumnWidth(0, 200);
   lstResults_->setColumnWidth(1, 123);
   lstResults_->setColumnWidth(2, 345);

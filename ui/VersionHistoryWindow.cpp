@@ -66,7 +66,7 @@ TVersionHistoryWindow::TVersionHistoryWindow(QWidget* parent, Factories factorie
   lstResults_ = new QTreeWidget(this);
   lstResults_->setObjectName("lstResults");
   lstResults_->setColumnCount(2);
-  lstResults_->setHeaderLabels({"Filename", "Status"});
+  lstResults_->setHeaderLabels({Q(tnpUIStr(usColumnFilename)), Q(tnpUIStr(usColumnStatus))});
   lstResults_->setColumnWidth(0, 250);
   lstResults_->setColumnWidth(1, 300);
   lstResults_->setRootIsDecorated(false);

@@ -35,6 +35,10 @@ std::string tnpUIStr(TnpUIStr id) {
       break;
     case usDeleteFailed: text = "The plugin \"%1\" could not be deleted: %2"; break;
     case usRecordSaveFailed: text = "The recorded file \"%1\" could not be written: %2"; break;
+    case usColumnFilename: text = "Filename"; break;
+    case usColumnBlock: text = "Block"; break;
+    case usColumnFound: text = "Found"; break;
+    case usColumnStatus: text = "Status"; break;
     case usHistoryUpdated: text = "Updated to %1 from %2"; break;
     case usHistoryDowngraded: text = "Downgraded to %1 from %2"; break;
     case usHistoryNewFile: text = "New file!"; break;

@@ -345,7 +345,8 @@ std::vector<std::string> MachineFileDialog::Masks() const {
 bool MachineFileDialog::SetFolder(const std::string& windows_folder) {
   const std::optional<std::string> full = full_path(windows_folder);
   if (!full || !folder_exists(*full)) return false;
-  folder_ = join_path(*full, "");
+  // The folder as the disk spells it.
+  folder_ = join_path(long_path_name(*full).value_or(*full), "");
   folder_edit_->setText(QString::fromStdString(folder_));
   const int drive = drives_->findText(QString::fromStdString(folder_.substr(0, 2)), Qt::MatchFixedString);
   drives_->setCurrentIndex(drive);
@@ -448,7 +449,10 @@ bool MachineFileDialog::Confirm(const std::string& typed_text) {
                  BoxIcon::Warning, BoxButtons::Ok});
     return false;
   }
-  choice_ = *full;
+  // The names as the disk spells them; a new file keeps the name as typed.
+  if (const auto on_disk = long_path_name(*full)) choice_ = *on_disk;
+  else if (const auto folder = long_path_name(folder_part(*full))) choice_ = join_path(*folder, name_part(*full));
+  else choice_ = *full;
   accept();
   return true;
 }

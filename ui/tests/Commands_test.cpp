@@ -235,6 +235,8 @@ TEST_F(CommandsTest, LoadsAUserHiveAndAppliesIntoIt) {
   SetPluginHiveDialogs({[] { return std::optional<std::string>("C:\\Other\\NTUSER.DAT"); }, nullptr});
   auto w = Window();
   w->Action("actRegLoadUser")->trigger();
+  QTest::qWait(150);  // the activation work after the hive dialog: the tree is read again
+  EXPECT_EQ(w->PanelText(0), "Finished; ready for tweaking!");
   EXPECT_TRUE(w->Plugin()->RegLoadUser());
   EXPECT_TRUE(w->Action("actToggleRegLoadUser")->isChecked());
   EXPECT_NE(w->windowTitle().toStdString().find("<User registry loaded>"), std::string::npos);

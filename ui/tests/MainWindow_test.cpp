@@ -429,7 +429,8 @@ TEST(UITexts, GermanFileCoversEveryText) {
                              usNoPlugins, usPluginFailedBefore, usPluginNotStarted, usLoadingPlugin,
                              usPluginFailure, usApplying, usApplied, usErrorLoadingPlugins, usSeveralPaths,
                              usProgramStarted, usFavoriteAdded, usDeletePlugin, usReadingPrograms, usDeleteOutside,
-                             usDeleteFailed, usRecordSaveFailed, usHistoryUpdated, usHistoryDowngraded,
+                             usDeleteFailed, usRecordSaveFailed, usColumnFilename, usColumnBlock, usColumnFound,
+                             usColumnStatus, usHistoryUpdated, usHistoryDowngraded,
                              usHistoryNewFile, usHistoryDeleted};
 
   EXPECT_EQ(german, ids);
