@@ -469,6 +469,27 @@ TEST_F(CommandsTest, ApplyKeyAndTabOrderInEveryLanguage) {
   localizer.reset();
 }
 
+// Tab from the tree reaches the plugin's first box, so Space ticks it instead of applying the
+// values the user has not touched.
+TEST_F(CommandsTest, TabThenSpaceNeverAppliesUntouchedValues) {
+  TMainWindow w(m.Objects());
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.RootNode()->childCount() > 0; }, 5000));
+  ASSERT_TRUE(w.SelectPluginByUIPath("Explorer\\Files and folders\\Show hidden files"));
+  w.Tree()->setFocus();
+  w.ShowStatus("");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), w.ApplyButton());
+  ASSERT_TRUE(w.Panel()->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_NE(w.PanelText(0), "Changes have been applied");
+  EXPECT_EQ(engine_test::TestMachine::read(m.machine.root() / "user.reg").find("\"Hidden\"=dword"), std::string::npos);
+  EXPECT_EQ(platform::com::to_string(w.Panel()->GetData(1)), platform::com::to_string(Variant::from_bool(true)));
+  w.hide();
+}
+
 // Alt+Left and Alt+Right go back and forward; Shift+F10 and the Menu key open the tree's popup.
 TEST_F(CommandsTest, KeyboardReachesHistoryAndThePopup) {
   TMainWindow w(m.Objects());
