@@ -904,6 +904,8 @@ void TMainWindow::UpdateToolbarStates() {
 void TMainWindow::UpdateMenuChecks() {
   mnuFileSafeMode_->setChecked(objects_.GlobalOptions->SafeMode());
   mnuFileRecordMode_->setChecked(objects_.Plugin->RecordMode());
+  Action("actToggleRegLoadUser")->setChecked(objects_.Plugin->RegLoadUser());
+  Action("actToggleRegLoadMachine")->setChecked(objects_.Plugin->RegLoadMachine());
 }
 
 void TMainWindow::EnableActionCategory(const std::string& category, bool enabled) {
@@ -1103,8 +1105,17 @@ void TMainWindow::actToogleRecordModeExecute() {
     request.overwrite_prompt = true;
     // A write that fails offers the dialog again; the recorded lines stay in the plugin object.
     while (const std::optional<std::string> file = platform::ui::save_file_dialog(request)) {
+      // A new record file is its owner's only; the atomic write keeps the mode it finds.
+      bool created = false;
+      if (!platform::path_exists(*file)) {
+        auto f = platform::File::open(*file, platform::Access::Write, platform::kShareNone,
+                                      platform::Disposition::CreateNew, platform::kOpenPrivate);
+        created = f.has_value();
+      }
       if (platform::write_file_atomic(*file, bytes)) break;
-      NQ_MBError(NQ_InsertParams(tnpUIStr(usRecordSaveFailed), {*file, tnGetLastErrorString()}));
+      const std::string error = tnGetLastErrorString();
+      if (created) (void)platform::delete_file(*file);
+      NQ_MBError(NQ_InsertParams(tnpUIStr(usRecordSaveFailed), {*file, error}));
       request.initial_dir = platform::folder_part(*file);
     }
   } else {

@@ -194,6 +194,10 @@ TEST_F(CommandsTest, RecordModeSavesTheRecordedFile) {
   for (std::size_t i = file.find('\n'); i != std::string::npos; i = file.find('\n', i + 1))
     EXPECT_EQ(file[i - 1], '\r') << "line ending at " << i;
   EXPECT_EQ(file, platform::utf8_to_cp1252_lossy(w->Plugin()->RecordModeBuffer()));
+  const auto perms = std::filesystem::status(m.machine.Host("C:\\Records\\rec.TXT")).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none)
+      << "the record file is its owner's only";
 
   // Cancel: record mode off and no file.
   record->trigger();
@@ -289,6 +293,18 @@ TEST_F(CommandsTest, SafeModeFollowsTheSettingsAndInformationUsesTheSlot) {
   EXPECT_EQ(m.globalOptions->texts["ItemInfo"], "C:\\Plugins\\explorer-hidden-files.tnp");
   // tnpInfo is not in this machine: the shell's error box says so.
   EXPECT_EQ(Kinds(), std::vector<std::string>{"box error ok"});
+  // Edit: the configured editor gets the plugin file as one argument.
+  m.machine.Write("C:\\windows\\notepad.exe", "#!/bin/sh\n");
+  std::filesystem::permissions(m.machine.Host("C:\\windows\\notepad.exe"), std::filesystem::perms::owner_all);
+  const std::string log = (m.machine.root().parent_path() / "starts.log").string();
+  setenv("TNP_PROCESS_DRY_RUN", "1", 1);
+  setenv("TNP_PROCESS_LOG", log.c_str(), 1);
+  w->actItemEditExecute();
+  unsetenv("TNP_PROCESS_DRY_RUN");
+  unsetenv("TNP_PROCESS_LOG");
+  const std::string starts = engine_test::TestMachine::read(log);
+  EXPECT_NE(starts.find("C:\\windows\\notepad.exe\tC:\\Plugins\\explorer-hidden-files.tnp\n"), std::string::npos)
+      << starts;
   w->actItemCloseExecute();
   EXPECT_TRUE(w->Plugin()->FileName().empty());
 }
