@@ -1,7 +1,8 @@
 // The main window of tnpUI: the tree of plugins and folders built from the engine's filtered
-// header cache, the plugin dialog shown through the binder, the history, the status bar and the
-// restart or log-off offer at closing. What the window decides lives in plain methods that tests
-// call without painting.
+// header cache, the plugin dialog shown through the binder, the history, the status bar, the
+// menus, toolbar and commands (record mode, hives, favorites, external programs, the search and
+// history dialogs, starts of the suite's other programs) and the restart or log-off offer at
+// closing. What the window decides lives in plain methods that tests call without painting.
 #pragma once
 
 #include "platform/com/com.h"

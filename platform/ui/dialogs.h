@@ -1,7 +1,7 @@
 // File-open, file-save and folder dialogs, and the runner of the suite's own modal windows.
-// Paths go in and come out as Windows paths; the host path a user picks is converted, and a file
-// outside every drive of the machine is refused with an error box. Headless runs answer from the
-// script (platform/ui/script.h).
+// Paths go in and come out as Windows paths: the dialogs show the machine's drives and folders
+// only. A headless run answers from the script (platform/ui/script.h), where a host path is
+// converted and a file outside every drive of the machine is refused with an error box.
 #pragma once
 
 #include <QDialog>

@@ -405,7 +405,9 @@ TEST_F(BareCommandsTest, DeleteRemovesTheFileAndEveryNode) {
   EXPECT_EQ(w->SelectedNode(), w->RootNode());
   EXPECT_FALSE(w->CategoryEnabled("Plugin"));
 
-  ASSERT_TRUE(platform::set_attributes("C:\\Plugins\\locked.tnp", platform::kAttrReadOnly));
+  // A file without write permission counts as read-only, for root too.
+  std::filesystem::permissions(m.machine.Host("C:\\Plugins\\locked.tnp"),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   ASSERT_TRUE(w->SelectPluginByUIPath("C\\Locked"));
   platform::ui::clear_shown();
   platform::ui::set_script({"yes"});
