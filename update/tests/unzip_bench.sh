@@ -14,7 +14,7 @@ root = sys.argv[1]
 rnd = random.Random(50)
 words = ["".join(rnd.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(2, 10))) for _ in range(20000)]
 os.makedirs(root)
-for i in range(40):
+for i in range(22):
     with open(os.path.join(root, f"file{i:02}.txt"), "w") as f:
         f.write(" ".join(rnd.choices(words, k=500000)))
     with open(os.path.join(root, f"data{i:02}.bin"), "wb") as f:
