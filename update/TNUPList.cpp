@@ -33,3 +33,11 @@ void TTNUPList::Delete(int position) {
 void TTNUPList::Clear() {
   while (Count() > 0) Delete(Count());
 }
+
+bool tnupIsPlainItemName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c < 32 || c == 127 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+  return true;
+}

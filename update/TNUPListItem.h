@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct TTNUPListItem {
   std::string FileName;       // attribute filename; also a command item's name
@@ -21,3 +22,7 @@ struct TTNUPListItem {
   std::string DateAdded;      // attribute dateadded, shown as year/month/day
   std::string Sha256;         // attribute sha256: the digest of the item file, in hexadecimal
 };
+
+// Item file names come from the network: only a plain name (no folder, drive, wildcard, control
+// character, and not "." or "..") is ever looked up, downloaded into place or installed.
+[[nodiscard]] bool tnupIsPlainItemName(std::string_view name);
