@@ -1,44 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "engine/Plugin.h"
-#include "engine/Wizard.h"
-#include "engine/tests/CollectionsTestSupport.h"
-#include "platform/com/object.h"
-#include "runtime/tests/fake_options.h"
 #include "update/TNUPItemChecker.h"
+#include "update/tests/update_fixture.h"
 
 namespace {
 
-struct PluginOptions : IPluginOptions {
-  std::string PluginDir() override { return "C:\\Plugins\\"; }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return {}; }
-};
-
-class ItemChecker : public engine_test::CollectionsTest {
+class ItemChecker : public update_testing::EngineMachine {
  protected:
   ItemChecker() {
-    SetPluginOptionsFactory([] { return std::make_unique<PluginOptions>(); });
-    settings = platform::com::make_object<runtime_testing::FakeGlobalOptions>();
-    settings->flags["AutoUpd_ShowPlugins"] = true;
-    settings->flags["AutoUpd_ShowWizards"] = true;
     checker.PluginExtension = "TNP";
-    checker.CreateGlobalOptions = [this] { return platform::com::ComPtr<tnpSettings::IGlobalOptions>(settings); };
-    checker.CreatePlugin = [] { return platform::com::ComPtr<tnpEngine::IPlugin>(platform::com::make_object<TPlugin>()); };
-    checker.CreateWizard = [] { return platform::com::ComPtr<tnpEngine::IWizard>(platform::com::make_object<TWizard>()); };
-    engine_test::PluginText p;
-    p.Extra = {"\"VERSION\"=\"1.0.0.12345\""};
-    WritePlugin("Desk.tnp", p);
-    p.Extra = {"\"VERSION\"=\"2.0\""};
-    WritePlugin("Same.tnp", p);
+    wire(checker);
+    machine.Write("C:\\Plugins\\Desk.tnp", plugin_text("1.0.0.12345"));
+    machine.Write("C:\\Plugins\\Same.tnp", plugin_text("2.0"));
     machine.Write("C:\\Plugins\\Broken.tnp", "not a plugin");
-    machine.Write("C:\\Wizards\\Setup.tnw",
-                  "\"FILE\"=\"Velmora Systems Tarnix Wizard 4.0\"\r\n\"NAME\"=\"Setup\"\r\n\"VERSION\"=\"3.1\"\r\n");
+    machine.Write("C:\\Wizards\\Setup.tnw", wizard_text("3.1"));
   }
-  ~ItemChecker() override { SetPluginOptionsFactory(nullptr); }
 
   void offer(const std::string& name, const std::string& version) {
     auto& item = list.Item(list.AddItem());
@@ -54,7 +30,6 @@ class ItemChecker : public engine_test::CollectionsTest {
     return out;
   }
 
-  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> settings;
   TTNUPLogfile log;
   TTNUPList list{log};
   TTNUPItemChecker checker{log};
