@@ -2,6 +2,7 @@
 #include <sodium.h>
 
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -12,6 +13,7 @@
 #include <fstream>
 
 #include "platform/file.h"
+#include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
 #include "update/MainWindowU.h"
@@ -74,6 +76,10 @@ class UpdateWindow : public update_testing::EngineMachine {
     return "<update-item filename=\"" + name + "\" url=\"" + url + "\" version=\"" + version +
            "\" dateadded=\"20261229\" sha256=\"" + digest + "\">" + text + "</update-item>";
   }
+  // For a look at the window under a display: TNP_SCREENSHOT_DIR=<folder> saves it there.
+  static void screenshot(QWidget& window, const std::string& name) {
+    if (const char* dir = std::getenv("TNP_SCREENSHOT_DIR")) window.grab().save(QString::fromStdString(std::string(dir) + "/" + name));
+  }
   [[nodiscard]] std::vector<std::string> boxes() const {
     std::vector<std::string> texts;
     for (const auto& s : platform::ui::shown()) texts.push_back(s.text);
@@ -108,6 +114,7 @@ TEST_F(UpdateWindow, RefreshAndUpdateJourney) {
   EXPECT_EQ(window.ItemList.Item(1).StatusText, "NEW");
   ASSERT_EQ(window.lstvMain->topLevelItemCount(), 1);
   EXPECT_EQ(window.RowImage(0), 1);  // selected in the basic view
+  screenshot(window, "update-basic.png");
   EXPECT_TRUE(window.btnStartUpdate->isEnabled());
   EXPECT_EQ(window.pbSteps->value(), 99);
   const std::string log = window.Logfile.GetText();
@@ -144,6 +151,12 @@ TEST_F(UpdateWindow, EmptyAndRefusedLists) {
 
 TEST_F(UpdateWindow, AdvancedViewSelectionAndSorting) {
   settings->flags["AutoUpd_BasicView"] = false;
+  const bool german = std::getenv("TNP_SCREENSHOT_DIR") && std::getenv("TNP_SCREENSHOT_GERMAN");
+  if (german) {
+    platform::ui::Localizer::instance().set_folder(TNP_SOURCE_DIR "/update/install/lang");
+    platform::ui::Localizer::instance().init();
+    platform::ui::Localizer::instance().switch_to("DE");
+  }
   publish("updates.xml",
           list(item("B.tnp", "b.zip", "1", "00", "Second") + item("A.tnw", "a.zip", "1", "00", "First")), true);
   publish("mirror.xml", "", false);
@@ -152,6 +165,13 @@ TEST_F(UpdateWindow, AdvancedViewSelectionAndSorting) {
   EXPECT_FALSE(window.btnSwitchToAdvancedView->isVisibleTo(&window));
   window.Refresh();
   ASSERT_EQ(window.lstvMain->topLevelItemCount(), 2);
+  if (german) {
+    window.SelectNew();
+    window.ShowDescription(0);
+    screenshot(window, "update-advanced-de.png");
+    platform::ui::Localizer::instance().switch_to("");
+    return;
+  }
   // Advanced view without auto-selection options: nothing selected, and starting says so.
   EXPECT_EQ(window.RowImage(0), 0);
   platform::ui::set_script({"ok"});
@@ -165,6 +185,8 @@ TEST_F(UpdateWindow, AdvancedViewSelectionAndSorting) {
   window.SelectNew();
   EXPECT_EQ(window.RowImage(0) + window.RowImage(1), 2);
   // Type column: sorted, then sorting off.
+  window.ShowDescription(1);
+  screenshot(window, "update-advanced.png");
   window.SortByColumn(1);
   EXPECT_EQ(window.lstvMain->topLevelItem(0)->text(1).toStdString(), "PLUG");
   EXPECT_EQ(window.SortColumn(), 1);
