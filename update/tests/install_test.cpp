@@ -93,7 +93,8 @@ TEST_F(UnzipAndInstall, ArchivesDirectFilesAndRefusals) {
 TEST_F(UnzipAndInstall, CopyFailuresAndNames) {
   const std::string text = plugin_text("2.0");
   machine.Write("C:\\Plugins\\Locked.tnp", plugin_text("1.0"));
-  ASSERT_TRUE(platform::set_attributes("C:\\Plugins\\Locked.tnp", platform::kAttrReadOnly));
+  // Without write permission the file counts as read-only (for root too).
+  std::filesystem::permissions(machine.Host("C:\\Plugins\\Locked.tnp"), std::filesystem::perms::owner_read);
   item("Locked.tnp", download(text), text);
   item("..\\Up.tnp", download(text), text);
   item("Failed.tnp", download(text), text).HTTPStatus = "404";
