@@ -237,6 +237,19 @@ TEST_F(Downloader, PasswordDialog) {
   EXPECT_FALSE(tnupAskPassword(user, password));
   EXPECT_EQ(user, "user");
   platform::ui::clear_script();
+
+  // A web server's challenge during a transfer, answered in the dialog.
+  TTNUPDownloader plain(log, platform::com::ComPtr<tnpSettings::IGlobalOptions>(options));
+  platform::ui::clear_shown();
+  platform::ui::set_script({"set ediUsername user", "set ediPassword secret", "accept"});
+  entry("a", server.url("/auth/PLUGIN.TXT"));
+  plain.DownloadItems(list);
+  platform::ui::clear_script();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(platform::read_file(list.Item(1).LocalFile).value_or(""), "plugin bytes");
+  ASSERT_EQ(platform::ui::shown().size(), 1u);
+  EXPECT_EQ(platform::ui::shown()[0].kind.rfind("modal", 0), 0u);
+
   TPasswordDlg dialog;
   EXPECT_EQ(dialog.windowTitle().toStdString(), "Password Dialog");
   EXPECT_EQ(dialog.ediUsername->echoMode(), QLineEdit::Password);
