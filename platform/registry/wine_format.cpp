@@ -129,7 +129,7 @@ void escape_utf8(std::string& out, std::string_view s, bool key_name) {
 std::string decode_name(std::string_view raw) {
   if (is_plain_name(raw)) return std::string(raw);
   std::u16string u;
-  unescape(raw, 0, '\0', u);
+  unescape(raw, 0, ']', u);  // a key name holds no unescaped "]"; a NUL byte is a character of it
   return from_utf16(u);
 }
 
@@ -536,6 +536,8 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
 
       // Walk the components.
       Key* k = hive.root;
+      std::string_view last_comp;
+      std::string last_name;
       next_prev.clear();
       if (simple) {
         std::size_t start = 0;
@@ -546,6 +548,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           // comp_ends holds the separators' offsets in the line; the path starts at 1.
           std::size_t sep = next_end < comp_ends.size() ? comp_ends[next_end++] - 1 : path.size();
           const std::string_view comp = path.substr(start, sep - start);
+          if (!comp.empty()) last_comp = comp;
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
           } else if (comp.empty()) {
@@ -569,16 +572,25 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         }
       } else {
         units.clear();
-        unescape(path, 0, '\0', units);
+        unescape(path, 0, ']', units);  // (the path ends at the first unescaped "]")
         const std::string full = from_utf16(units);
         std::size_t start = 0;
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
           if (sep == std::string::npos) sep = full.size();
-          if (sep > start) k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep > start) {
+            k = k->add_child(std::string_view(full).substr(start, sep - start));
+            last_name = std::string(std::string_view(full).substr(start, sep - start));
+          }
           if (sep == full.size()) break;
           start = sep + 1;
         }
+      }
+      // A key named first as the parent of another takes the spelling of its own line, which is
+      // the one a save writes first: read again, the file spells it the same.
+      if (!k->listed && k->parent) {
+        const std::string own = simple ? (last_comp.empty() ? std::string() : decode_name(last_comp)) : last_name;
+        if (!own.empty() && own != k->name) k->name = simple && is_plain_name(last_comp) ? last_comp : store.keep(own);
       }
       prev.swap(next_prev);
       current = k;
