@@ -382,13 +382,13 @@ TEST(WineFormat, KeyNamesWithControlCharactersSurviveASave) {
   // Raw control bytes in a key line of the file (a NUL too) are characters of the name, before
   // and after the key is written anew.
   TextHive file;
-  file.text = std::string("WINE REGISTRY Version 2\n\n[Software\\\\A\0B\x01] 1700000000\n\"v\"=dword:00000001\n", 72);
+  file.text = std::string("WINE REGISTRY Version 2\n\n[Software\\\\A\0B\x01\xC3\xA9] 1700000000\n\"v\"=dword:00000001\n", 74);
   std::string error;
   ASSERT_TRUE(parse_wine_hive(file, error)) << error;
   Key* software = file.root->find_child("Software");
   ASSERT_TRUE(software);
   ASSERT_EQ(software->children.size(), 1u);
-  EXPECT_EQ(software->children[0]->name, std::string_view("A\0B\x01", 4));
+  EXPECT_EQ(software->children[0]->name, std::string_view("A\0B\x01\xC3\xA9", 6));
   software->children[0]->touch();
   TextHive again;
   again.text = serialize_wine_hive(file);
