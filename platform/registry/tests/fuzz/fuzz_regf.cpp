@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +27,11 @@ const std::filesystem::path& scratch() {
     const std::filesystem::path dir = std::filesystem::exists(shm) ? shm : std::filesystem::temp_directory_path();
     return dir / ("tnp-fuzz-regf-" + std::to_string(::getpid()) + ".dat");
   }();
+  static const bool cleanup = [] {
+    std::atexit([] { std::filesystem::remove(scratch()); });
+    return true;
+  }();
+  (void)cleanup;
   return file;
 }
 
