@@ -24,8 +24,10 @@ TEST(RunningOS, CodesOfTheWindowsVersions) {
       {{Platform::Win9x, 4, 0}, 1},   {{Platform::Win9x, 4, 10}, 3},  {{Platform::Win9x, 4, 90}, 5},
       {{Platform::NT, 4, 0}, 2},      {{Platform::NT, 3, 51}, 2},     {{Platform::NT, 5, 0}, 4},
       {{Platform::NT, 5, 1}, 6},      {{Platform::NT, 5, 2}, 7},
-      {{Platform::NT, 6, 1}, 6},      // Windows 7, by the minor version: XP
-      {{Platform::NT, 10, 0}, 4},     // Windows 10, by the minor version: 2000
+      {{Platform::NT, 5, 2, true}, 7},
+      // Later versions count as the newest known one: XP, or 2003 for a server.
+      {{Platform::NT, 6, 0}, 6},      {{Platform::NT, 6, 1}, 6},      {{Platform::NT, 10, 0}, 6},
+      {{Platform::NT, 6, 0, true}, 7}, {{Platform::NT, 10, 0, true}, 7},
   };
   for (const Case& c : cases) {
     TTarnixOSVersion os(c.version);

@@ -166,18 +166,35 @@ TEST_F(ServerTest, EntriesOfWindowsProgramsAreNeitherReplacedNorLoaded) {
   const std::string foreign = "C:\\windows\\system32\\FOREIGN.DLL";
   write(server32(tnpComTest::CLSID_Counter), foreign);
 
-  EXPECT_EQ(register_server(), E_FAIL);
+  // All or nothing: the registry keeps every byte, and the reason names the file and the class.
+  const auto hive = [&] {
+    std::ifstream in(root_ / "system.reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = hive();
+  EXPECT_EQ(register_server(), SELFREG_E_CLASS);
   auto info = take_error_info();
   ASSERT_TRUE(info.has_value());
-  EXPECT_NE(info->description.find("registered by another program"), std::string::npos) << info->description;
-  EXPECT_EQ(read(server32(tnpComTest::CLSID_Counter)), foreign);
-  EXPECT_EQ(read(server32(tnpComTest::CLSID_Apartment)), kWindowsPath) << "the other classes are registered";
+  EXPECT_EQ(info->description, kWindowsPath + ": the class Counter " + tnpComTest::CLSID_Counter.to_string() +
+                                   " is registered by another program: " + foreign);
+  EXPECT_EQ(hive(), before);
+  EXPECT_FALSE(read(server32(tnpComTest::CLSID_Apartment)).has_value()) << "nothing of the server is written";
 
   void* out = nullptr;
   EXPECT_EQ(create_instance(tnpComTest::CLSID_Counter, tnpComTest::ICounter::iid(), &out), REGDB_E_CLASSNOTREG);
   info = take_error_info();
   ASSERT_TRUE(info.has_value());
   EXPECT_NE(info->description.find("Windows library"), std::string::npos) << info->description;
+  // A program of the suite gets the class from the library it ships beside itself (the test
+  // library stands for lib<type library>.so), whatever the entry names.
+  EXPECT_THROW((void)tnpComTest::CoCounter::Create(), ComError) << "this test program lies outside the machine";
+  fs::copy_file(TNP_COM_TEST_SERVER, bin_ / "libtnpComTest.so");
+  setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
+  EXPECT_NO_THROW((void)tnpComTest::CoCounter::Create());
+  EXPECT_EQ(create_instance(tnpComTest::CLSID_Counter, tnpComTest::ICounter::iid(), &out), REGDB_E_CLASSNOTREG)
+      << "creation by identifier alone still follows the registry";
+  (void)take_error_info();
+  unsetenv("TNP_PROGRAM_DIR");
 
   EXPECT_EQ(unregister_server(), S_OK);
   EXPECT_EQ(read(server32(tnpComTest::CLSID_Counter)), foreign) << "unregistration leaves it alone";

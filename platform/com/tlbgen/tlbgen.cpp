@@ -399,10 +399,12 @@ void write_client(const Library& lib, const Types& ty, std::ostream& h, std::ost
       continue;
     }
     h << "// Creates " << cl.name << " by its class identifier and asks for " << cl.iface
-      << "; a failure raises platform::com::ComError.\n"
+      << "; a failure raises platform::com::ComError. Where the machine registers the identifier\n"
+      << "// with a library this platform cannot load, the class comes from lib" << lib.name
+      << ".so beside the running program.\n"
       << "struct Co" << cl.name << " {\n  [[nodiscard]] static platform::com::ComPtr<" << cl.iface
-      << "> Create() {\n    return platform::com::create<" << cl.iface << ">(CLSID_" << cl.name
-      << ");\n  }\n};\n\n";
+      << "> Create() {\n    return platform::com::create<" << cl.iface << ">(CLSID_" << cl.name << ", "
+      << cstr(lib.name) << ");\n  }\n};\n\n";
   }
   h << "}  // namespace " << ns << "\n";
 
