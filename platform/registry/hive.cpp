@@ -1,5 +1,7 @@
 #include "platform/registry/hive.h"
 
+#include "platform/registry/wine_server.h"
+
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -251,24 +253,6 @@ int replace_file(const std::filesystem::path& file, std::string_view bytes) {
   // The folder is not synced: after a power loss the rename may be undone, which leaves the old
   // file, whole; the data was synced before the name pointed to it.
   return err;
-}
-
-bool wine_server_running(const std::filesystem::path& root) {
-  struct stat st;
-  if (::stat(root.c_str(), &st) != 0) return false;
-  char buf[100];
-  std::snprintf(buf, sizeof buf, "/tmp/.wine-%u/server-%llx-%llx/socket", static_cast<unsigned>(::getuid()),
-                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-  struct stat sst;
-  if (::stat(buf, &sst) != 0 || !S_ISSOCK(sst.st_mode)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, buf, std::strlen(buf) + 1);
-  const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return up;
 }
 
 std::string check_regf_header(const std::filesystem::path& file, bool& is_regf) {
