@@ -471,8 +471,7 @@ RegError Hive::apply(const Change& change) {
     return kErrorInvalidParameter;
   }
   if (machine_hive_ && wine_server_running(file_.parent_path())) {
-    set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-               "(wineserver -k) and try again");
+    set_detail(wine_server_running_text());
     return kErrorSharingViolation;
   }
   FileLock lock;

@@ -3,6 +3,7 @@
 #include "platform/com/tests/test_client.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
+#include "platform/tests/wine_prefix.h"
 #include "typelib/tnpComTest.h"
 
 #include <gtest/gtest.h>
@@ -202,10 +203,8 @@ TEST_F(ServerTest, EntriesOfWindowsProgramsAreNeitherReplacedNorLoaded) {
 }
 
 TEST_F(ServerTest, RealWinePrefixKeepsItsOwnClasses) {
-  for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-    fs::copy_file(fs::path(TNP_SOURCE_DIR) / ".." / "shared" / "testdata" / "wine-prefix" / f, root_ / f);
-    fs::permissions(root_ / f, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  TNP_NEED_WINE_PREFIX();
+  testing::copy_wine_registry(root_);
   reg_reset_cache();
   {
     std::ofstream dll(root_ / "drive_c" / "windows" / "system32" / "oleaut32.dll", std::ios::binary);
