@@ -15,6 +15,7 @@
 #include "platform/com/com.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/registry/wine_server.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -95,6 +96,10 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
   InstallReport report;
   std::error_code ec;
   if (!fs::is_directory(build_bin, ec)) throw std::runtime_error("no build folder " + build_bin.string());
+  // Wine would overwrite the registration; nothing is copied either, so the machine stays as it is.
+  if (machine.exists() && registry_detail::wine_server_running(machine.root()))
+    throw std::runtime_error("cannot install into " + machine.root().string() + ": " +
+                             registry_detail::wine_server_running_text());
   if (!machine.exists()) {
     Machine::create(machine.root());
     report.machine_created = true;

@@ -110,7 +110,7 @@ HRESULT create_instance(const Guid& clsid, const Guid& iid, void** out, std::str
   if (!shipped_library.empty()) {
     const std::string program = program_file();
     if (!program.empty()) {
-      const std::string own = folder_part(program) + "lib" + std::string(shipped_library) + ".so";
+      const std::string own = folder_part(program) + std::string(shipped_library);
       if (const auto own_host = library_host_path(machine, own); own_host && !is_windows_binary(*own_host))
         return create_from(*own_host, own, clsid, iid, out);
     }

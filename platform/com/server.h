@@ -37,7 +37,7 @@ using DllUnregisterServerFn = HRESULT (*)();
 // machine has no usable InprocServer32 entry (none, a Windows library, a path outside the
 // machine); the failure's text is left as error information.
 [[nodiscard]] HRESULT create_instance(const Guid& clsid, const Guid& iid, void** out);
-// The same for a class that the suite ships in "lib<shipped_library>.so": when the machine
+// The same for a class that the suite ships in the library file `shipped_library`: when the machine
 // registers the identifier with a library this platform cannot use (a Windows program's, or a
 // missing file), the class comes from that library in the running program's own folder.
 // An identifier that is not registered at all still fails.

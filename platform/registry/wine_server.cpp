@@ -1,5 +1,7 @@
 #include "platform/registry/wine_server.h"
 
+#include "platform/machine.h"
+
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -109,3 +111,11 @@ std::string wine_server_running_text() {
 }
 
 }  // namespace platform::registry_detail
+
+namespace platform {
+
+bool wine_server_running_on_machine() {
+  return registry_detail::wine_server_running(Machine::current().root());
+}
+
+}  // namespace platform

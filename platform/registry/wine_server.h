@@ -22,3 +22,11 @@ namespace platform::registry_detail {
 [[nodiscard]] std::string wine_server_running_text();
 
 }  // namespace platform::registry_detail
+
+namespace platform {
+
+// Is Wine's server running on the current machine (Machine::current)? Writes to its hives are
+// refused meanwhile; callers that report a failed write add that reason.
+[[nodiscard]] bool wine_server_running_on_machine();
+
+}  // namespace platform

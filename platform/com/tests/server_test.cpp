@@ -186,10 +186,9 @@ TEST_F(ServerTest, EntriesOfWindowsProgramsAreNeitherReplacedNorLoaded) {
   info = take_error_info();
   ASSERT_TRUE(info.has_value());
   EXPECT_NE(info->description.find("Windows library"), std::string::npos) << info->description;
-  // A program of the suite gets the class from the library it ships beside itself (the test
-  // library stands for lib<type library>.so), whatever the entry names.
+  // A program of the suite gets the class from the library it ships beside itself, whatever
+  // the entry names.
   EXPECT_THROW((void)tnpComTest::CoCounter::Create(), ComError) << "this test program lies outside the machine";
-  fs::copy_file(TNP_COM_TEST_SERVER, bin_ / "libtnpComTest.so");
   setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
   EXPECT_NO_THROW((void)tnpComTest::CoCounter::Create());
   EXPECT_EQ(create_instance(tnpComTest::CLSID_Counter, tnpComTest::ICounter::iid(), &out), REGDB_E_CLASSNOTREG)
