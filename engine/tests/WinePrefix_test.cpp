@@ -246,6 +246,12 @@ TEST_F(WinePrefixTest, ApplySeenByWineAndRefusedWhileWineRuns) {
     EXPECT_NE(text.find("wineserver -k"), std::string::npos) << text;
   }
   EXPECT_EQ(WineMachine::read(user_reg), held);
+  // tnp-machine refuses to install and says why, before it changes anything.
+  const std::string system_held = WineMachine::read(wine_->root() / "system.reg");
+  const std::string refused = Install();
+  EXPECT_NE(refused.find("[exit 1]"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Wine is running on this machine"), std::string::npos) << refused;
+  EXPECT_EQ(WineMachine::read(wine_->root() / "system.reg"), system_held);
 
   // The server is found by its process as well, when its socket is gone.
   platform::RegKey key;

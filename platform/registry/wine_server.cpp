@@ -102,6 +102,9 @@ bool wine_server_running(const std::filesystem::path& root) {
   for (const fs::path& folder : debian_folders(root)) {
     if (socket_answers(folder / name)) return true;
   }
+  // The look through the processes (about a millisecond) only where Wine has set the folder up.
+  std::error_code ec;
+  if (!fs::exists(root / ".update-timestamp", ec) && !fs::exists(root / "wineserver", ec)) return false;
   return server_process_of(name);
 }
 
