@@ -249,7 +249,8 @@ void TInnerPlugin_File::SetAttribute(const std::string& FileName, const std::str
   std::uint32_t attributes = *current & (platform::kAttrReadOnly | platform::kAttrHidden |
                                          platform::kAttrSystem | platform::kAttrArchive);
   attributes = Attribute[1] == '+' ? attributes | flag : attributes & ~flag;
-  (void)platform::set_attributes(FileName, attributes == 0 ? platform::kAttrNormal : attributes);
+  if (!platform::set_attributes(FileName, attributes == 0 ? platform::kAttrNormal : attributes))
+    platform::throw_last_error(FileName);
 }
 
 std::int32_t TInnerPlugin_File::Enum(const std::string& PathAndPattern) {

@@ -15,6 +15,7 @@
 #include "platform/com/com.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/registry/registry.h"
 #include "platform/registry/wine_server.h"
 #include "platform/text.h"
 
@@ -93,6 +94,7 @@ std::vector<std::string> cfg_values(const Machine& machine, const std::string& f
 }  // namespace
 
 InstallReport install_suite(const Machine& machine, const fs::path& build_bin, const fs::path& repo_root) {
+  RegWriteBatch batch;  // every hive written once, at the end
   InstallReport report;
   std::error_code ec;
   if (!fs::is_directory(build_bin, ec)) throw std::runtime_error("no build folder " + build_bin.string());
@@ -153,6 +155,7 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
   report.com_servers = std::move(com.registered);
   report.com_left = std::move(com.left);
   report.com_failed = std::move(com.failed);
+  if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return report;
 }
 
@@ -164,6 +167,7 @@ ComRegistration register_com_servers(const Machine& machine, const std::string& 
   for (std::string& name : cfg_values(machine, folder_part(bin_folder), "SysFile_COM_")) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
+  RegWriteBatch batch;
   ComRegistration result;
   const fs::path host_bin = host_of(machine, bin_folder);
   std::error_code ec;
@@ -198,6 +202,7 @@ ComRegistration register_com_servers(const Machine& machine, const std::string& 
     if (hr == com::SELFREG_E_CLASS || hr == com::SELFREG_E_TYPELIB) result.left.push_back(std::move(text));
     else result.failed.push_back(std::move(text));
   }
+  if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return result;
 }
 

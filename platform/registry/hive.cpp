@@ -2,6 +2,7 @@
 
 #include "platform/registry/wine_server.h"
 
+#include "platform/host_file.h"
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -13,15 +14,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace platform::registry_detail {
 namespace {
 
 thread_local std::string t_detail;
+
+// Saves sync the data before the rename but not the folder: after a power loss the rename may be
+// undone, which leaves the old file, whole.
+constexpr AtomicWriteOptions kHiveWrite{};
 
 constexpr std::size_t kMaxRegfValueLength = 16344;  // longer data hivex writes as a form old Windows cannot read
 
@@ -39,16 +46,6 @@ FileStamp stamp_of(const struct stat& st) {
   return s;
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct HivexCloser {
   void operator()(hive_h* h) const { hivex_close(h); }
 };
@@ -59,33 +56,6 @@ struct FreeDeleter {
 };
 template <class T>
 using CPtr = std::unique_ptr<T, FreeDeleter>;
-
-std::string temp_prefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
-
-// Temporary files left by a writer that died while saving; only the lock holder writes them.
-void remove_stale_temps(const std::filesystem::path& file) {
-  const std::string prefix = temp_prefix(file);
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = ::readdir(d))
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlinkat(::dirfd(d), e->d_name, 0);
-  ::closedir(d);
-}
-
-int make_temp(const std::filesystem::path& file, std::string& tmp_path) {
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  std::string tmpl = (dir / (temp_prefix(file) + "XXXXXX")).string();
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd >= 0) tmp_path = tmpl;
-  return fd;
-}
-
-mode_t mode_of(const std::filesystem::path& file) {
-  struct stat st;
-  if (::stat(file.c_str(), &st) == 0) return st.st_mode & 07777;
-  return 0644;
-}
 
 RegError io_error(int e) {
   if (e == EACCES || e == EPERM || e == EROFS) return kErrorAccessDenied;
@@ -199,70 +169,14 @@ bool file_stamp(const std::filesystem::path& file, FileStamp& stamp) {
   return true;
 }
 
-// ---- FileLock -------------------------------------------------------------------------------
-
-FileLock::~FileLock() { unlock(); }
-
-void FileLock::unlock() {
-  if (fd_ >= 0) {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
-
-int FileLock::lock(const std::filesystem::path& file) {
-  unlock();
-  // A lock file beside the file, never replaced: waiters queue on one inode, while the file
-  // itself is replaced by every save.
-  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-  const std::filesystem::path lock_file = dir / ("." + file.filename().string() + ".lock");
-  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      const int e = errno;
-      ::close(fd);
-      return e;
-    }
-  }
-  fd_ = fd;
-  return 0;
-}
-
-int replace_file(const std::filesystem::path& file, std::string_view bytes) {
-  std::string tmp;
-  const int fd = make_temp(file, tmp);
-  if (fd < 0) return errno;
-  int err = 0;
-  if (::fchmod(fd, mode_of(file)) != 0) err = errno;
-  std::size_t done = 0;
-  while (!err && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
-  if (err) ::unlink(tmp.c_str());
-  // The folder is not synced: after a power loss the rename may be undone, which leaves the old
-  // file, whole; the data was synced before the name pointed to it.
-  return err;
-}
-
 std::string check_regf_header(const std::filesystem::path& file, bool& is_regf) {
   is_regf = false;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return "cannot open: " + errno_text(errno);
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return "cannot open: " + errno_text(errno);
   unsigned char h[512];
   std::size_t got = 0;
   while (got < sizeof h) {
-    const ssize_t n = ::read(fd.fd, h + got, sizeof h - got);
+    const ssize_t n = ::read(fd.get(), h + got, sizeof h - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -288,7 +202,8 @@ Key* find_key(Key& root, const std::vector<std::string>& path) {
   return k;
 }
 
-RegError apply_to_tree(Key& root, const Change& ch) {
+RegError apply_to_tree(Key& root, const Change& ch, bool& changed) {
+  changed = false;
   if (ch.kind == Change::Kind::CreateKey) {
     Key* k = &root;
     for (const auto& c : ch.path) {
@@ -298,6 +213,7 @@ RegError apply_to_tree(Key& root, const Change& ch) {
         next = k->add_child(c);
         next->touch();
         k->touch();
+        changed = true;
       }
       k = next;
     }
@@ -311,8 +227,14 @@ RegError apply_to_tree(Key& root, const Change& ch) {
   switch (ch.kind) {
     case Change::Kind::SetValue: {
       if (const RegError e = check_name(ch.name, false)) return e;
-      auto& values = k->own_values();
       Value* v = k->find_value(ch.name);
+      if (v && v->type == ch.type) {
+        std::string error;
+        if (decode_value(*v, error) && v->data == ch.data) return kErrorSuccess;
+      }
+      changed = true;
+      auto& values = k->own_values();
+      v = k->find_value(ch.name);  // own_values() may have copied the loaded values
       if (!v) {
         values.emplace_back();
         v = &values.back();
@@ -331,6 +253,7 @@ RegError apply_to_tree(Key& root, const Change& ch) {
         if (iequals(it->name, ch.name)) {
           values.erase(it);
           k->touch();
+          changed = true;
           return kErrorSuccess;
         }
       set_detail("value \"" + ch.name + "\" does not exist");
@@ -348,6 +271,7 @@ RegError apply_to_tree(Key& root, const Change& ch) {
       Key* parent = k->parent;
       parent->remove_child(k);
       parent->touch();
+      changed = true;
       return kErrorSuccess;
     }
     case Change::Kind::CreateKey: break;
@@ -366,6 +290,8 @@ const std::string& Hive::relative_to() const {
 }
 
 RegError Hive::refresh() {
+  // The tree holds changes of the open batch the file has not.
+  if (batching_ && !pending_.empty()) return kErrorSuccess;
   FileStamp now;
   if (!file_stamp(file_, now)) {
     const int e = errno;
@@ -386,18 +312,18 @@ RegError Hive::refresh() {
   }
   if (loaded_ && now == stamp_) return kErrorSuccess;
   if (format_ == HiveFormat::Regf) return load_regf(now);
-  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) {
+  const UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     set_detail(file_.string() + ": " + errno_text(errno));
     loaded_ = false;
     return kErrorCantRead;
   }
   struct stat st;
-  if (::fstat(fd.fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     set_detail(file_.string() + ": " + errno_text(errno));
     return kErrorCantRead;
   }
-  return load_text(fd.fd, stamp_of(st));
+  return load_text(fd.get(), stamp_of(st));
 }
 
 RegError Hive::load_text(int fd, const FileStamp& stamp) {
@@ -460,6 +386,19 @@ RegError Hive::load_regf(const FileStamp& stamp) {
   return kErrorSuccess;
 }
 
+RegError Hive::lock_for_writing(FileLock& lock) {
+  if (machine_hive_ && wine_server_running(file_.parent_path())) {
+    set_detail(wine_server_running_text());
+    return kErrorSharingViolation;
+  }
+  if (const int e = lock.lock_beside(file_)) {
+    set_detail(file_.string() + ": cannot lock: " + errno_text(e));
+    return io_error(e);
+  }
+  remove_stale_temps(file_);
+  return kErrorSuccess;
+}
+
 RegError Hive::apply(const Change& change) {
   if (detached) {
     set_detail("the hive " + file_.string() + " was unloaded");
@@ -470,37 +409,90 @@ RegError Hive::apply(const Change& change) {
                " bytes; a Windows hive takes at most 16344 here");
     return kErrorInvalidParameter;
   }
-  if (machine_hive_ && wine_server_running(file_.parent_path())) {
-    set_detail(wine_server_running_text());
-    return kErrorSharingViolation;
+  bool changed = false;
+  if (batching_) {
+    if (machine_hive_ && wine_server_running(file_.parent_path())) {
+      set_detail(wine_server_running_text());
+      return kErrorSharingViolation;
+    }
+    if (const RegError e = refresh()) return e;
+    if (const RegError e = apply_to_tree(*root_, change, changed)) return e;
+    pending_.push_back(change);
+    pending_changed_ = pending_changed_ || changed;
+    return kErrorSuccess;
   }
   FileLock lock;
-  if (const int e = lock.lock(file_)) {
-    set_detail(file_.string() + ": cannot lock: " + errno_text(e));
-    return io_error(e);
-  }
-  remove_stale_temps(file_);
+  if (const RegError e = lock_for_writing(lock)) return e;
   if (const RegError e = refresh()) return e;
-  if (const RegError e = apply_to_tree(*root_, change)) return e;
-  int err = 0;
+  if (const RegError e = apply_to_tree(*root_, change, changed)) return e;
+  if (!changed) return kErrorSuccess;
+  return save({change});
+}
+
+RegError Hive::end_batch() {
+  batching_ = false;
+  std::vector<Change> changes = std::move(pending_);
+  pending_.clear();
+  bool changed = std::exchange(pending_changed_, false);
+  if (changes.empty()) return kErrorSuccess;
+  if (detached) {
+    set_detail("the hive " + file_.string() + " was unloaded");
+    return kErrorKeyDeleted;
+  }
+  FileLock lock;
+  if (const RegError e = lock_for_writing(lock)) {
+    loaded_ = false;  // the tree holds changes the file does not
+    return e;
+  }
+  RegError first_error = kErrorSuccess;
+  FileStamp now;
+  const bool exists = file_stamp(file_, now);
+  const bool current = exists ? now == stamp_ : stamp_.size == -1;
+  if (!current) {
+    // Another process wrote meanwhile: the batch's changes again, on what the file holds now.
+    loaded_ = false;
+    if (const RegError e = refresh()) return e;
+    changed = false;
+    std::vector<Change> applied;
+    for (Change& c : changes) {
+      bool one = false;
+      if (const RegError e = apply_to_tree(*root_, c, one)) {
+        if (!first_error) first_error = e;
+        continue;
+      }
+      changed = changed || one;
+      applied.push_back(std::move(c));
+    }
+    changes = std::move(applied);
+  }
+  if (!changed) return first_error;
+  if (const RegError e = save(changes)) return e;
+  return first_error;
+}
+
+namespace {
+std::atomic<std::uint64_t> g_hive_saves{0};
+}  // namespace
+
+std::uint64_t hive_saves() { return g_hive_saves.load(); }
+
+RegError Hive::save(const std::vector<Change>& changes) {
+  g_hive_saves.fetch_add(1);
   if (format_ == HiveFormat::Regf) {
-    if (const RegError e = save_regf(change)) {
+    if (const RegError e = save_regf(changes)) {
       loaded_ = false;  // the tree holds a change the file does not
       return e;
     }
-  } else {
-    err = replace_file(file_, serialize_wine_hive(*text_));
-    if (err) {
-      loaded_ = false;
-      set_detail(file_.string() + ": cannot save: " + errno_text(err));
-      return io_error(err);
-    }
+  } else if (const int err = replace_file(file_, serialize_wine_hive(*text_), kHiveWrite)) {
+    loaded_ = false;
+    set_detail(file_.string() + ": cannot save: " + errno_text(err));
+    return io_error(err);
   }
   if (!file_stamp(file_, stamp_)) loaded_ = false;
   return kErrorSuccess;
 }
 
-RegError Hive::save_regf(const Change& ch) {
+RegError Hive::save_regf(const std::vector<Change>& changes) {
   HivexPtr h(hivex_open(file_.c_str(), HIVEX_OPEN_WRITE));
   if (!h) {
     set_detail(file_.string() + ": hivex cannot open the hive for writing: " + errno_text(errno));
@@ -510,79 +502,69 @@ RegError Hive::save_regf(const Change& ch) {
     set_detail(file_.string() + ": " + what + ": " + errno_text(errno));
     return kErrorCantWrite;
   };
-  hive_node_h node = hivex_root(h.get());
-  for (const auto& c : ch.path) {
-    hive_node_h next = regf_child(h.get(), node, c);
-    if (!next) {
-      if (ch.kind != Change::Kind::CreateKey) return fail("key \"" + c + "\" is missing");
-      next = hivex_node_add_child(h.get(), node, c.c_str());
-      if (!next) return fail("cannot add key \"" + c + "\"");
+  for (const Change& ch : changes) {
+    hive_node_h node = hivex_root(h.get());
+    for (const auto& c : ch.path) {
+      hive_node_h next = regf_child(h.get(), node, c);
+      if (!next) {
+        if (ch.kind != Change::Kind::CreateKey) return fail("key \"" + c + "\" is missing");
+        next = hivex_node_add_child(h.get(), node, c.c_str());
+        if (!next) return fail("cannot add key \"" + c + "\"");
+      }
+      node = next;
     }
-    node = next;
-  }
-  switch (ch.kind) {
-    case Change::Kind::SetValue: {
-      std::string key = ch.name;
-      CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
-      if (vals)
+    switch (ch.kind) {
+      case Change::Kind::SetValue: {
+        std::string key = ch.name;
+        CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
+        if (vals)
+          for (hive_value_h* v = vals.get(); *v; ++v) {
+            CPtr<char> n(hivex_value_key(h.get(), *v));
+            if (n && iequals(n.get(), ch.name)) key = n.get();  // keeps the stored spelling
+          }
+        std::vector<std::uint8_t> data = ch.data;
+        hive_set_value sv{key.data(), static_cast<hive_type>(ch.type), data.size(), reinterpret_cast<char*>(data.data())};
+        if (hivex_node_set_value(h.get(), node, &sv, 0) != 0) return fail("cannot set value \"" + ch.name + "\"");
+        break;
+      }
+      case Change::Kind::DeleteValue: {
+        CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
+        if (!vals) return fail("cannot read values");
+        std::vector<std::string> keys;
+        std::vector<std::vector<char>> datas;
+        std::vector<hive_type> types;
         for (hive_value_h* v = vals.get(); *v; ++v) {
           CPtr<char> n(hivex_value_key(h.get(), *v));
-          if (n && iequals(n.get(), ch.name)) key = n.get();  // keeps the stored spelling
+          if (!n) return fail("cannot read a value name");
+          if (iequals(n.get(), ch.name)) continue;
+          hive_type t;
+          size_t len = 0;
+          CPtr<char> d(hivex_value_value(h.get(), *v, &t, &len));
+          if (!d && len) return fail("cannot read a value");
+          keys.emplace_back(n.get());
+          datas.emplace_back(d.get(), d.get() + len);
+          types.push_back(t);
         }
-      std::vector<std::uint8_t> data = ch.data;
-      hive_set_value sv{key.data(), static_cast<hive_type>(ch.type), data.size(), reinterpret_cast<char*>(data.data())};
-      if (hivex_node_set_value(h.get(), node, &sv, 0) != 0) return fail("cannot set value \"" + ch.name + "\"");
-      break;
-    }
-    case Change::Kind::DeleteValue: {
-      CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
-      if (!vals) return fail("cannot read values");
-      std::vector<std::string> keys;
-      std::vector<std::vector<char>> datas;
-      std::vector<hive_type> types;
-      for (hive_value_h* v = vals.get(); *v; ++v) {
-        CPtr<char> n(hivex_value_key(h.get(), *v));
-        if (!n) return fail("cannot read a value name");
-        if (iequals(n.get(), ch.name)) continue;
-        hive_type t;
-        size_t len = 0;
-        CPtr<char> d(hivex_value_value(h.get(), *v, &t, &len));
-        if (!d && len) return fail("cannot read a value");
-        keys.emplace_back(n.get());
-        datas.emplace_back(d.get(), d.get() + len);
-        types.push_back(t);
+        std::vector<hive_set_value> sv(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+          sv[i] = hive_set_value{keys[i].data(), types[i], datas[i].size(), datas[i].data()};
+        if (hivex_node_set_values(h.get(), node, sv.size(), sv.data(), 0) != 0) return fail("cannot delete value");
+        break;
       }
-      std::vector<hive_set_value> sv(keys.size());
-      for (std::size_t i = 0; i < keys.size(); ++i)
-        sv[i] = hive_set_value{keys[i].data(), types[i], datas[i].size(), datas[i].data()};
-      if (hivex_node_set_values(h.get(), node, sv.size(), sv.data(), 0) != 0) return fail("cannot delete value");
-      break;
+      case Change::Kind::DeleteKey:
+        if (hivex_node_delete_child(h.get(), node) != 0) return fail("cannot delete key");
+        break;
+      case Change::Kind::CreateKey: break;
     }
-    case Change::Kind::DeleteKey:
-      if (hivex_node_delete_child(h.get(), node) != 0) return fail("cannot delete key");
-      break;
-    case Change::Kind::CreateKey: break;
   }
-  std::string tmp;
-  {
-    const int fd = make_temp(file_, tmp);
-    if (fd < 0) return fail("cannot create a temporary file");
-    ::close(fd);
+  AtomicFile out;
+  if (const int e = out.open(file_, kHiveWrite)) {
+    errno = e;
+    return fail("cannot create a temporary file");
   }
-  if (hivex_commit(h.get(), tmp.c_str(), 0) != 0) {
-    ::unlink(tmp.c_str());
-    return fail("cannot write the hive");
-  }
-  int err = 0;
-  {
-    Fd fd(::open(tmp.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0 || ::fsync(fd.fd) != 0) err = errno;
-    if (!err && ::fchmod(fd.fd, mode_of(file_)) != 0) err = errno;
-  }
-  if (!err && ::rename(tmp.c_str(), file_.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(tmp.c_str());
-    errno = err;
+  if (hivex_commit(h.get(), out.temp_path().c_str(), 0) != 0) return fail("cannot write the hive");
+  if (const int e = out.commit()) {
+    errno = e;
     return fail("cannot replace the hive");
   }
   return kErrorSuccess;

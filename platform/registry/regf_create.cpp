@@ -1,5 +1,7 @@
 #include "platform/registry/regf_create.h"
 
+#include "platform/host_file.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -132,11 +134,8 @@ bool create_empty_regf(const std::filesystem::path& file, std::string& error, co
   // The rest of the bin is one free cell.
   put32(b, bin + free_at, static_cast<std::uint32_t>(kBinSize - free_at));
 
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write " + file.string();
+  if (const int e = replace_file(file, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) {
+    error = "cannot write " + file.string() + ": " + std::strerror(e);
     return false;
   }
   return true;

@@ -1,8 +1,10 @@
 #include "platform/registry/registry.h"
 
+#include "platform/debug.h"
 #include "platform/machine.h"
 #include "platform/privileges.h"
 #include "platform/registry/hive.h"
+#include "platform/host_file.h"
 #include "platform/text.h"
 
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace registry_detail {
@@ -55,6 +58,42 @@ namespace {
 
 std::mutex g_mutex;
 std::unique_ptr<State> g_state;
+// The open write batch of the process: its depth and the hives it changed.
+int g_batch_depth = 0;
+pid_t g_batch_process = 0;
+std::vector<std::shared_ptr<Hive>> g_batch_hives;
+
+// A child forked inside a batch (tests do) has no part in it: the parent saves its changes.
+void drop_inherited_batch() {
+  if (g_batch_depth == 0 || g_batch_process == ::getpid()) return;
+  for (const auto& hive : g_batch_hives) hive->abandon_batch();
+  g_batch_hives.clear();
+  g_batch_depth = 0;
+}
+
+// A change through the open batch, if any.
+RegError apply_change(const std::shared_ptr<Hive>& hive, const Change& ch) {
+  drop_inherited_batch();
+  if (g_batch_depth > 0 && !hive->batching()) {
+    hive->begin_batch();
+    g_batch_hives.push_back(hive);
+  }
+  return hive->apply(ch);
+}
+
+// Saves every hive of the batch; the first failure is the result.
+RegError end_batch_hives() {
+  RegError first = kErrorSuccess;
+  std::string detail;
+  for (const auto& hive : std::exchange(g_batch_hives, {})) {
+    if (const RegError e = hive->end_batch(); e && !first) {
+      first = e;
+      detail = reg_error_detail();
+    }
+  }
+  if (first) set_detail(detail);
+  return first;
+}
 
 State& state() {
   const std::filesystem::path& root = Machine::current().root();
@@ -278,7 +317,7 @@ RegError walk(State& s, Loc& loc, const std::vector<std::string_view>& comps, bo
       ch.kind = Change::Kind::CreateKey;
       ch.path = loc.path;
       for (std::size_t j = i; j < comps.size(); ++j) ch.path.emplace_back(comps[j]);
-      if (const RegError e = loc.hive->apply(ch)) return e;
+      if (const RegError e = apply_change(loc.hive, ch)) return e;
       for (std::size_t j = i; j < comps.size(); ++j) {
         loc.path.emplace_back(comps[j]);
         loc.display += "\\" + std::string(comps[j]);
@@ -377,7 +416,7 @@ RegError open_or_create(const RegKey& parent, std::string_view subkey, std::uint
       Change ch;
       ch.kind = Change::Kind::CreateKey;
       ch.path = loc.path;
-      if (const RegError e2 = loc.hive->apply(ch)) return e2;
+      if (const RegError e2 = apply_change(loc.hive, ch)) return e2;
     }
   }
   if (const RegError e = walk(s, loc, comps, create, false, 0, created)) return e;
@@ -438,7 +477,7 @@ RegError change_value(const RegKey& key, Change ch, std::uint32_t right) {
   Key* node;
   if (const RegError e = node_of(loc, node)) return e;
   ch.path = loc.path;
-  return loc.hive->apply(ch);
+  return apply_change(loc.hive, ch);
 }
 
 }  // namespace
@@ -610,7 +649,7 @@ RegError reg_delete_key(const RegKey& parent, std::string_view subkey) {
   Change ch;
   ch.kind = Change::Kind::DeleteKey;
   ch.path = loc.path;
-  return loc.hive->apply(ch);
+  return apply_change(loc.hive, ch);
 }
 
 RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) {
@@ -741,7 +780,7 @@ RegError reg_load_key(const RegKey& parent, std::string_view name, const std::fi
   State& s = state();
 
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table()))
+  if (const int e = table_lock.lock_beside(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   if (find_mount(s, name)) return fail(kErrorAlreadyExists, "a hive is already loaded as \"" + std::string(name) + "\"");
@@ -792,7 +831,7 @@ RegError reg_unload_key(const RegKey& parent, std::string_view name) {
   if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
   State& s = state();
   FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table()))
+  if (const int e = table_lock.lock_beside(s.mount_table()))
     return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
   refresh_mounts(s);
   auto it = std::find_if(s.mounts.begin(), s.mounts.end(), [&](const Mount& m) { return iequals(m.name, name); });
@@ -821,7 +860,30 @@ std::vector<RegMount> reg_mounts() {
 
 void reg_reset_cache() {
   std::lock_guard lock(g_mutex);
+  drop_inherited_batch();
+  (void)end_batch_hives();  // what an open batch changed is saved first
   g_state.reset();
+}
+
+RegWriteBatch::RegWriteBatch() {
+  std::lock_guard lock(g_mutex);
+  drop_inherited_batch();
+  if (g_batch_depth++ == 0) g_batch_process = ::getpid();
+}
+
+RegWriteBatch::~RegWriteBatch() {
+  if (open_ && commit() != kErrorSuccess)
+    debug_output("The registry changes of a batch could not be saved: " + reg_error_detail());
+}
+
+RegError RegWriteBatch::commit() {
+  if (!open_) return kErrorSuccess;
+  open_ = false;
+  std::lock_guard lock(g_mutex);
+  set_detail({});
+  if (g_batch_depth == 0 || g_batch_process != ::getpid()) return kErrorSuccess;  // inherited and dropped
+  if (--g_batch_depth > 0) return kErrorSuccess;
+  return end_batch_hives();
 }
 
 }  // namespace platform
