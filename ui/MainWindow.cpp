@@ -2,6 +2,7 @@
 
 #include "platform/ui/localizer.h"
 
+#include "common/CommaText.h"
 #include "common/NQTools.h"
 #include "common/tnpTools.h"
 #include "platform/file.h"
@@ -78,42 +79,6 @@ TMainWindowObjects TMainWindowObjects::Create() {
   o.ExternalPrograms = tnpSettings::CoExternalPrograms::Create();
   o.Favorites = tnpSettings::CoFavorites::Create();
   return o;
-}
-
-std::vector<std::string> SplitCommaText(std::string_view text) {
-  std::vector<std::string> out;
-  if (text.empty()) return out;
-  std::size_t i = 0;
-  while (true) {
-    std::string element;
-    if (i < text.size() && text[i] == '"') {
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            element += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        element += text[i++];
-      }
-      // Anything between the closing quote and the next comma belongs to the element.
-      while (i < text.size() && text[i] != ',') element += text[i++];
-    } else {
-      while (i < text.size() && text[i] != ',') element += text[i++];
-    }
-    out.push_back(std::move(element));
-    if (i >= text.size()) break;
-    ++i;  // the comma
-    if (i == text.size()) {
-      out.emplace_back();
-      break;
-    }
-  }
-  return out;
 }
 
 TMainWindow::TMainWindow(TMainWindowObjects objects, QWidget* parent)
@@ -460,7 +425,7 @@ void TMainWindow::ReadPluginTree() {
   } update_end{trvMain_};
   const int count = objects_.PluginsCacheEx->Count();
   for (int i = 1; i <= count; ++i) {
-    AddPluginNode(SplitCommaText(objects_.PluginsCacheEx->ItemUIPathCSV(i)),
+    AddPluginNode(tnpCommaTextToParts(objects_.PluginsCacheEx->ItemUIPathCSV(i)),
                   objects_.PluginsCacheEx->ItemFilename(i), objects_.PluginsCacheEx->ItemHasWarningMessage(i));
   }
   root_->setExpanded(true);

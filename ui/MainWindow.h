@@ -43,10 +43,6 @@ struct TMainWindowObjects {
   [[nodiscard]] static TMainWindowObjects Create();
 };
 
-// Splits comma text as the header cache writes it: elements separated by ",", an element in
-// double quotes with inner quotes doubled.
-[[nodiscard]] std::vector<std::string> SplitCommaText(std::string_view text);
-
 // The seven node images of the tree.
 enum TreeImage : int {
   tiRoot = 0,

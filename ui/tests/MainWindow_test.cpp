@@ -195,14 +195,6 @@ TEST(BrowseList, FlagsFollowThePosition) {
   EXPECT_EQ(l.Position(), -1);
 }
 
-TEST(CommaText, SplitsAsTheCacheQuotes) {
-  EXPECT_EQ(SplitCommaText("Explorer,Menus,Delay"), (std::vector<std::string>{"Explorer", "Menus", "Delay"}));
-  EXPECT_EQ(SplitCommaText("\"Files and folders\",\"Say \"\"hi\"\"\",\"a,b\""),
-            (std::vector<std::string>{"Files and folders", "Say \"hi\"", "a,b"}));
-  EXPECT_EQ(SplitCommaText("a,,b,"), (std::vector<std::string>{"a", "", "b", ""}));
-  EXPECT_TRUE(SplitCommaText("").empty());
-}
-
 // Folders merge without regard to case under the caption seen first; an item with the path and
 // name of an earlier one lands on its node and its file wins; the tree keeps the items' order.
 TEST_F(TreeTest, FoldersMergeAndLaterItemsWin) {
