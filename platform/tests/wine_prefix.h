@@ -1,6 +1,6 @@
 // The real Wine prefix of a test run. CTest makes it once per run with `wineboot -i`
-// (tools/wine-prefix.sh, the fixture tnp_wine_prefix) at <build>/wine-prefix (TNP_WINE_PREFIX
-// names another); tests copy
+// (tools/wine-prefix.sh, the fixture tnp_wine_prefix) at <build>/wine-prefix/prefix
+// (TNP_WINE_PREFIX names another folder than <build>/wine-prefix); tests copy
 // what they need from it and never change it. Where Wine is missing there is none, and the tests
 // that need it skip, saying why:
 //   TNP_NEED_WINE_PREFIX();
@@ -18,6 +18,7 @@
 
 namespace platform::testing {
 
+// The folder that tools/wine-prefix.sh makes: the prefix in "prefix", or why there is none in "why".
 inline std::filesystem::path wine_prefix_place() {
   const char* p = std::getenv("TNP_WINE_PREFIX");
   return p && *p ? std::filesystem::path(p) : std::filesystem::path(TNP_BINARY_DIR) / "wine-prefix";
@@ -26,7 +27,7 @@ inline std::filesystem::path wine_prefix_place() {
 // The run's prefix; empty when there is none (see wine_prefix_missing).
 inline std::filesystem::path wine_prefix() {
   std::error_code ec;
-  const std::filesystem::path p = wine_prefix_place();
+  const std::filesystem::path p = wine_prefix_place() / "prefix";
   return std::filesystem::exists(p / "system.reg", ec) ? p : std::filesystem::path();
 }
 
@@ -34,7 +35,7 @@ inline std::filesystem::path wine_prefix() {
 inline std::string wine_prefix_missing() {
   if (!wine_prefix().empty()) return {};
   const std::filesystem::path p = wine_prefix_place();
-  std::ifstream why(std::filesystem::path(p).concat(".why"));
+  std::ifstream why(p / "why");
   std::string text;
   std::getline(why, text);
   return "no Wine prefix at " + p.string() + ": " +
