@@ -15,6 +15,19 @@ stop() {
   fi
 }
 clear() {
+  # Debian's Wine leaves the empty server folder that the prefix's file "wineserver" names.
+  if [ -f "$WINEPREFIX/wineserver" ]; then
+    name="$(head -c 64 "$WINEPREFIX/wineserver" | tr -d '\n\0')"
+    case "$name" in
+      wine-??????)
+        server="server-$(stat -c '%d %i' "$WINEPREFIX" | { read -r d i; printf '%x-%x' "$d" "$i"; })"
+        for folder in "${TMPDIR:-/tmp}/$name" "/tmp/$name"; do
+          rm -rf -- "${folder:?}/$server" 2>/dev/null
+          rmdir -- "$folder" 2>/dev/null
+        done
+        ;;
+    esac
+  fi
   rm -rf -- "$dir" 2>/dev/null
   if [ -e "$dir" ]; then
     echo "cannot remove $dir (made by another user?); remove it and run the tests again" >&2

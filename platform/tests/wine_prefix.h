@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -82,8 +84,23 @@ class WineMachine {
     copy(wine_prefix(), root_);
   }
   ~WineMachine() {
-    (void)wine("wineserver -k");
+    (void)wine("wineserver -k; wineserver -w");
+    // Debian's Wine leaves the (empty) folder it named in the prefix's file "wineserver".
+    std::string name = read(root_ / "wineserver");
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) name.pop_back();
     std::error_code ec;
+    struct stat st;
+    if (name.starts_with("wine-") && name.find('/') == std::string::npos && ::stat(root_.c_str(), &st) == 0) {
+      char server[64];
+      std::snprintf(server, sizeof server, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                    static_cast<unsigned long long>(st.st_ino));
+      std::vector<std::filesystem::path> folders{std::filesystem::path("/tmp") / name};
+      if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) folders.push_back(std::filesystem::path(tmp) / name);
+      for (const auto& f : folders) {
+        std::filesystem::remove_all(f / server, ec);
+        std::filesystem::remove(f, ec);  // only when empty
+      }
+    }
     std::filesystem::remove_all(base_, ec);
   }
   WineMachine(const WineMachine&) = delete;
