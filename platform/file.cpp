@@ -44,10 +44,6 @@ bool fail(std::uint32_t code) {
 }
 bool fail_errno() { return fail(win32_from_errno(errno)); }
 
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Resolves a path that must exist; sets 2 or 3 otherwise.
 std::optional<HostPath> resolve_existing(std::string_view path, bool follow_last_link = true) {
   auto r = resolve(path, follow_last_link);

@@ -17,7 +17,16 @@ cmake --build "$build" -j "$(nproc)"
 # Tests never see the user's home or desktop, and leave nothing behind: their home, runtime and
 # temporary folders live in one folder that goes when the tests end.
 work="$(mktemp -d "${TMPDIR:-/tmp}/tnp-test.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+remove_work() {
+  # A Wine server that a test started lingers a few seconds after its last program, in $TMPDIR.
+  for _ in $(seq 30); do
+    rm -rf "$work" 2>/dev/null || true
+    [ -e "$work" ] || return 0
+    sleep 1
+  done
+  echo "cannot remove $work" >&2
+}
+trap remove_work EXIT
 mkdir -p "$work/home" "$work/run" "$work/tmp"
 chmod 700 "$work/run"
 export HOME="$work/home" TMPDIR="$work/tmp"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/host_file.h"
-#include "platform/registry/hive_tree.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/key_tree.h"
+#include "platform/registry/wine_format.h"
 
 #include <sys/types.h>
 
@@ -17,16 +17,6 @@
 namespace platform::registry_detail {
 
 enum class HiveFormat { WineText, Regf };
-
-// One change, applied to the tree and, for regf hives, to the file through hivex.
-struct Change {
-  enum class Kind { SetValue, DeleteValue, CreateKey, DeleteKey };
-  Kind kind = Kind::SetValue;
-  std::vector<std::string> path;  // key below the hive root; CreateKey creates what is missing
-  std::string name;               // value name
-  std::uint32_t type = 0;
-  std::vector<std::uint8_t> data;
-};
 
 // What identifies one version of a file: a rename or a rewrite changes it.
 struct FileStamp {
@@ -101,20 +91,7 @@ class Hive {
 // Hive files written since the process started (benchmarks and tests count rewrites).
 [[nodiscard]] std::uint64_t hive_saves();
 
-// Applies a change to a tree, checking it as Windows would. `changed` is false when the tree
-// already was so (a value set to the type and data it has, a key that exists).
-[[nodiscard]] RegError apply_to_tree(Key& root, const Change& change, bool& changed);
-
-// The key at `path` (exact walk through find_child); null when missing.
-[[nodiscard]] Key* find_key(Key& root, const std::vector<std::string>& path);
-
 // Stamp of a file; false when it cannot be read (errno set).
 bool file_stamp(const std::filesystem::path& file, FileStamp& stamp);
-
-// The thread's error detail.
-void set_detail(std::string text);
-
-// regf checks shared with loading: "" when the file is a clean regf hive, else why not.
-[[nodiscard]] std::string check_regf_header(const std::filesystem::path& file, bool& is_regf);
 
 }  // namespace platform::registry_detail

@@ -193,6 +193,11 @@ class RegWriteBatch {
   bool open_ = true;
 };
 
+// Saves what the open write batch changed so far, for another process that must see it now (a
+// program started, a change broadcast); the batch stays open. Success outside a batch; a failure
+// is also the result of the batch's commit().
+[[nodiscard]] RegError reg_save_batch();
+
 // Forgets every cached hive of this process (tests that swap machines or rewrite files by hand).
 void reg_reset_cache();
 

@@ -88,6 +88,23 @@ TEST(RegistryBatch, EachHiveIsWrittenOnceAndReadsSeeTheBatchAtOnce) {
             39u);
 }
 
+TEST(RegistryBatch, ASaveInsideTheBatchShowsOtherProcessesWhatItHolds) {
+  TestMachine m;
+  make_prefix(m);
+  RegKey env;
+  ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Environment", kKeyAllAccess, env), kErrorSuccess);
+  const auto saves = hive_saves();
+  RegWriteBatch batch;
+  ASSERT_EQ(reg_set_value(env, "First", RegValue::from_dword(1)), kErrorSuccess);
+  ASSERT_EQ(reg_save_batch(), kErrorSuccess);  // what starting a program or a broadcast does
+  EXPECT_EQ(dword_in_other_process(HKEY_CURRENT_USER, "Environment", "First"), 1u);
+  ASSERT_EQ(reg_set_value(env, "Second", RegValue::from_dword(2)), kErrorSuccess);
+  EXPECT_EQ(dword_in_other_process(HKEY_CURRENT_USER, "Environment", "Second"), std::nullopt);
+  ASSERT_EQ(batch.commit(), kErrorSuccess);
+  EXPECT_EQ(dword_in_other_process(HKEY_CURRENT_USER, "Environment", "Second"), 2u);
+  EXPECT_EQ(hive_saves(), saves + 2);
+}
+
 TEST(RegistryBatch, AChangeThatChangesNothingWritesNothing) {
   TestMachine m;
   make_prefix(m);

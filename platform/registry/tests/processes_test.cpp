@@ -1,5 +1,5 @@
 // Several processes on one machine: locked writes, atomic saves, a crash while saving, Wine's server.
-#include "platform/registry/hive_tree.h"
+#include "platform/registry/wine_format.h"
 #include "platform/registry/registry.h"
 
 #include "generated_prefix.h"
@@ -142,9 +142,11 @@ TEST(RegistryProcesses, AWriterKilledInsideABatchLeavesTheOldFileWhole) {
   reg_reset_cache();
   constexpr int kValues = 50;
   std::mt19937 rng(6789);
-  int completed = 0;
-  for (int round = 0; round < 30; ++round) {
-    const pid_t writer = spawn([] {
+  for (int round = 0; round < 20; ++round) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
+    const pid_t writer = spawn([&saved] {
+      ::close(saved[0]);
       reg_reset_cache();
       RegKey k;
       if (reg_create_key(HKEY_LOCAL_MACHINE, "Software\\Batch", kKeyAllAccess, k)) return false;
@@ -153,9 +155,15 @@ TEST(RegistryProcesses, AWriterKilledInsideABatchLeavesTheOldFileWhole) {
         for (int i = 0; i < kValues; ++i)
           if (reg_set_value(k, "B" + std::to_string(i), RegValue::from_dword(n))) return false;
         if (batch.commit()) return false;
+        if (n == 1) ::close(saved[1]);  // the parent waits for one whole batch, however slow the machine
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 60));
+    ::close(saved[1]);
+    char c;
+    (void)!::read(saved[0], &c, 1);  // returns at the first batch's end (or the writer's)
+    ::close(saved[0]);
+    // Then anywhere inside the following batches: applying, writing, renaming.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
     ::kill(writer, SIGKILL);
     EXPECT_EQ(wait_exit(writer), 128 + SIGKILL);
 
@@ -165,10 +173,9 @@ TEST(RegistryProcesses, AWriterKilledInsideABatchLeavesTheOldFileWhole) {
     ASSERT_TRUE(registry_detail::parse_wine_hive(h, error)) << error;
     reg_reset_cache();
     RegKey k;
-    if (reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Batch", kKeyRead, k) != kErrorSuccess) continue;
+    ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Batch", kKeyRead, k), kErrorSuccess);
     RegValue first;
-    if (reg_query_value(k, "B0", first) != kErrorSuccess) continue;
-    ++completed;
+    ASSERT_EQ(reg_query_value(k, "B0", first), kErrorSuccess);
     for (int i = 1; i < kValues; ++i) {
       RegValue v;
       ASSERT_EQ(reg_query_value(k, "B" + std::to_string(i), v), kErrorSuccess) << "round " << round;
@@ -177,7 +184,6 @@ TEST(RegistryProcesses, AWriterKilledInsideABatchLeavesTheOldFileWhole) {
     RegKey classes;
     EXPECT_EQ(reg_open_key(HKEY_CLASSES_ROOT, "CLSID", kKeyRead, classes), kErrorSuccess);
   }
-  EXPECT_GT(completed, 0) << "no batch was ever saved";
 }
 
 // Wine's server listens on /tmp/.wine-<uid>/server-<dev>-<inode>/socket for a prefix.
