@@ -37,6 +37,7 @@ enum class ExprOp : std::uint8_t {
   Me,
   Nothing,
   New,          // slot: class, or -1 with name for RegExp or a class defined later
+  Raise,        // slot: the error number it raises when evaluated
   Unary,        // op, args[0]
   Binary,       // op, args[0], args[1]
   Call,         // target(args...), null argument = omitted
@@ -52,6 +53,7 @@ struct Expr {
   ast::Op binop = ast::Op::Add;
   Intrinsic intrinsic = Intrinsic::Eval;
   bool option_explicit = false;   // Late: undefined names fail with error 500
+  bool fixed_array = false;       // an argument that is a variable declared with bounds
   int line = 0, column = 0;
   std::int32_t slot = -1;
   DispId dispid = 0;

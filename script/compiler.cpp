@@ -53,17 +53,30 @@ class Compiler {
   // ---------------------------------------------------------------------------------------------
   // Declarations
 
+  // Names declared in global code: those at its top level and, inside its blocks, procedures and
+  // constants (which exist even when the If around them is not taken).
   void declare_globals(ast::Block& body) {
-    std::unordered_map<std::string, int> seen;
-    auto once = [&](const std::string& folded, int line, int column) {
-      if (!seen.emplace(folded, 0).second) fail_at(1041, line, column);
+    std::unordered_map<std::string, StmtKind> seen;
+    declare_globals(body, seen, true);
+  }
+
+  void declare_globals(ast::Block& body, std::unordered_map<std::string, StmtKind>& seen, bool top) {
+    auto once = [&](const std::string& folded, StmtKind kind, int line, int column) {
+      const auto [it, added] = seen.emplace(folded, kind);
+      // A procedure defined twice is no error: the last definition counts.
+      if (!added && !(kind == StmtKind::ProcDecl && it->second == StmtKind::ProcDecl)) fail_at(1041, line, column);
     };
     for (auto& s : body) {
+      if (!top && s->kind != StmtKind::ProcDecl && s->kind != StmtKind::Const) {
+        for (auto& b : s->blocks) declare_globals(b, seen, false);
+        for (auto& c : s->cases) declare_globals(c.body, seen, false);
+        continue;
+      }
       switch (s->kind) {
         case StmtKind::ProcDecl: {
           auto& p = *s->proc;
           const std::string f = fold_name(p.name);
-          once(f, p.line, p.column);
+          once(f, StmtKind::ProcDecl, p.line, p.column);
           auto proc = std::make_unique<Procedure>();
           proc->name = p.name;
           proc->kind = p.kind;
@@ -82,7 +95,7 @@ class Compiler {
         case StmtKind::ClassDecl: {
           auto& c = *s->cls;
           const std::string f = fold_name(c.name);
-          once(f, c.line, c.column);
+          once(f, StmtKind::ClassDecl, c.line, c.column);
           auto info = std::make_unique<ClassInfo>();
           info->name = c.name;
           g_.classes.push_back(std::move(info));
@@ -93,7 +106,7 @@ class Compiler {
         case StmtKind::Dim:
           for (auto& v : s->vars) {
             const std::string f = fold_name(v.name);
-            once(f, v.line, v.column);
+            once(f, StmtKind::Dim, v.line, v.column);
             if (outer_.procedure && outer_.procedure->locals.count(f)) continue;
             const auto it = g_.names.find(f);
             if (it == g_.names.end()) g_.add_variable(f);
@@ -103,12 +116,15 @@ class Compiler {
         case StmtKind::Const:
           for (auto& c : s->consts) {
             const std::string f = fold_name(c.name);
-            once(f, c.line, c.column);
+            once(f, StmtKind::Const, c.line, c.column);
             GlobalSymbol sym{GlobalSymbol::Kind::Constant, -1, constant_value(*c.value)};
             g_.names[f] = std::move(sym);
           }
           break;
-        default: break;
+        default:
+          for (auto& b : s->blocks) declare_globals(b, seen, false);
+          for (auto& c : s->cases) declare_globals(c.body, seen, false);
+          break;
       }
     }
   }
@@ -375,8 +391,8 @@ class Compiler {
       case StmtKind::Nop:
         return nullptr;
       case StmtKind::Assign: {
+        // A target that takes no value (a constant, a procedure) fails when the statement runs.
         auto target = expr(*s.exprs[0]);
-        check_assignable(*target);
         auto value = expr(*s.exprs[1]);
         if (!s.is_set && is_variable(*target) && value->op == ExprOp::Binary &&
             value->binop == ast::Op::Concat && same_variable(*value->args[0], *target)) {
@@ -443,7 +459,8 @@ class Compiler {
       case StmtKind::Erase: {
         auto c = make(StmtOp::Erase, s);
         auto target = expr(*s.exprs[0]);
-        if (!is_variable(*target)) fail_at(1010, s.line, s.column);
+        // An undeclared name fails when the statement runs (13, or 500 under Option Explicit).
+        if (!is_variable(*target) && target->op != ExprOp::Late) fail_at(1010, s.line, s.column);
         c->fixed.push_back(is_fixed_array(*target));
         c->exprs.push_back(std::move(target));
         return c;
@@ -562,16 +579,6 @@ class Compiler {
     return is_variable(a) && a.op == b.op && a.slot == b.slot;
   }
 
-  void check_assignable(const Expr& t) {
-    switch (t.op) {
-      case ExprOp::Local: case ExprOp::Global: case ExprOp::Field: case ExprOp::Late:
-      case ExprOp::Call: case ExprOp::Member: case ExprOp::ObjectMember: case ExprOp::Method:
-        return;
-      default:
-        fail_at(501, t.line, t.column);
-    }
-  }
-
   // ---------------------------------------------------------------------------------------------
   // Expressions
 
@@ -654,12 +661,14 @@ class Compiler {
       case ExprKind::Name: return name_expr(e.name, e.line, e.column, false);
       case ExprKind::Nothing: return make_expr(ExprOp::Nothing, e);
       case ExprKind::Me:
-        if (!cls_) fail_at(1037, e.line, e.column);
+        // Outside a class Me is the script's global object.
         return make_expr(ExprOp::Me, e);
       case ExprKind::New: {
         auto n = make_expr(ExprOp::New, e);
         n->name = e.name;
         const std::string f = fold_name(e.name);
+        // New RegExp is the built-in one even when the script has a class of that name.
+        if (f == "regexp") return n;
         if (const auto it = g_.names.find(f); it != g_.names.end() && it->second.kind == GlobalSymbol::Kind::Class)
           n->slot = it->second.index;
         return n;
@@ -694,8 +703,13 @@ class Compiler {
         auto m = make_expr(ExprOp::Member, e);
         m->name = e.name;
         if (e.children.empty()) {
-          if (with_.empty()) fail_at(505, e.line, e.column);
-          m->target = shallow(*with_.back());
+          if (with_.empty()) {
+            // ".x" outside With fails when it runs.
+            m->target = make_expr(ExprOp::Raise, e);
+            m->target->slot = 505;
+          } else {
+            m->target = shallow(*with_.back());
+          }
         } else {
           m->target = expr(*e.children[0]);
         }
@@ -703,12 +717,19 @@ class Compiler {
       }
       case ExprKind::Call: {
         auto c = make_expr(ExprOp::Call, e);
-        ast::Expr& callee = *e.children[0];
-        if (callee.kind == ExprKind::Name) c->target = name_expr(callee.name, callee.line, callee.column, true);
-        else c->target = expr(callee);
+        ast::Expr* callee = e.children[0].get();
+        // "(F)(3)" calls F.
+        while (callee->kind == ExprKind::Paren) callee = callee->children[0].get();
+        if (callee->kind == ExprKind::Name) c->target = name_expr(callee->name, callee->line, callee->column, true);
+        else c->target = expr(*callee);
         for (std::size_t i = 1; i < e.children.size(); ++i) {
-          if (e.children[i]) c->args.push_back(expr(*e.children[i]));
-          else c->args.push_back(nullptr);
+          if (e.children[i]) {
+            c->args.push_back(expr(*e.children[i]));
+            // A fixed array passed by reference stays fixed in the callee: ReDim fails, Erase clears.
+            c->args.back()->fixed_array = is_fixed_array(*c->args.back());
+          } else {
+            c->args.push_back(nullptr);
+          }
         }
         // "f()" calls with no arguments.
         if (c->args.size() == 1 && !c->args[0] && e.children.size() == 2) c->args.clear();

@@ -34,12 +34,21 @@ class ScriptError : public std::exception {
   [[nodiscard]] int number() const { return number_; }
   [[nodiscard]] const std::string& description() const { return description_; }
   [[nodiscard]] const std::string& source() const { return source_; }
+  // Err.Raise's help file and context, which the Err object keeps.
+  [[nodiscard]] const std::string& help_file() const { return help_file_; }
+  [[nodiscard]] int help_context() const { return help_context_; }
+  void set_help(std::string file, int context) {
+    help_file_ = std::move(file);
+    help_context_ = context;
+  }
   const char* what() const noexcept override { return description_.c_str(); }
 
  private:
   int number_;
   std::string description_;
   std::string source_;
+  std::string help_file_;
+  int help_context_ = 0;
 };
 
 }  // namespace script

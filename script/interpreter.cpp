@@ -105,6 +105,13 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
 
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
+// The conversion functions, which a statement cannot call ("Call CInt(1)" raises 458).
+bool is_conversion(const Builtin& b) {
+  static constexpr std::string_view kNames[] = {"cbool", "cbyte", "ccur", "cdate", "cdbl", "cint", "clng", "csng", "cstr"};
+  const std::string f = fold_name(b.name);
+  return std::find(std::begin(kNames), std::end(kNames), f) != std::end(kNames);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -116,6 +123,7 @@ constexpr std::size_t kMaxArrayElements = 4u * 1024 * 1024;
 
 Engine::Engine() {
   renew_token();
+  global_object_ = ComPtr<IDispatch>(new GlobalObject);
   ctx_.max_array_elements = std::min(ctx_.max_array_elements, kMaxArrayElements);
 }
 
@@ -345,16 +353,35 @@ void Engine::caught(const ScriptError& e) {
   err_.number = e.number();
   err_.description = e.description();
   err_.source = e.source().empty() ? "Microsoft VBScript runtime error" : e.source();
+  err_.help_file = e.help_file();
+  err_.help_context = e.help_context();
   located_ = false;
 }
 
-void Engine::raise_error(int number, std::string source, std::string description) {
-  if (number == 0) fail(err::kInvalidProcedureCall);
+void Engine::raise_error(std::span<const Variant> args) {
+  auto given = [&](std::size_t i) { return i < args.size() && !args[i].deref().is_missing(); };
+  if (args.empty()) fail(err::kWrongArgCount);
+  if (!given(0)) fail(449);
+  // Raised here, so numbers beyond what an HRESULT can carry stay whole.
+  int number = to_i4(scalar(args[0].deref()));
+  // An HRESULT with a VBScript number is raised as that number (&h8007000E is 7); other numbers
+  // must fit 16 bits.
+  if (number < 0) number = error_number_of(number);
+  else if (number == 0 || number > 0xFFFF) fail(err::kInvalidProcedureCall);
+  auto text = [&](std::size_t i, const std::string& kept) {
+    return given(i) ? to_string(scalar(args[i].deref())) : kept;
+  };
+  std::string source = text(1, err_.source);
+  std::string description = text(2, err_.description);
+  std::string help_file = text(3, err_.help_file);
+  const int help_context = given(4) ? to_i4(scalar(args[4].deref())) : err_.help_context;
   if (description.empty()) {
     description = std::string(error_text(number));
     if (description.empty()) description = "Unknown runtime error";
   }
-  throw ScriptError(number, std::move(description), std::move(source));
+  ScriptError e(number, std::move(description), std::move(source));
+  e.set_help(std::move(help_file), help_context);
+  throw e;
 }
 
 Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
@@ -410,6 +437,8 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
   switch (s.op) {
     case StmtOp::Eval: {
       const Expr& e = *s.exprs[0];
+      if (e.op == ExprOp::Call && e.target->op == ExprOp::Builtin && is_conversion(*e.target->builtin))
+        fail(458);  // "Call CInt(1)": a conversion is no procedure
       if (e.op == ExprOp::Call) eval_call(*e.target, e.args, f, false);
       else if (e.op == ExprOp::Member) member_get(e, {}, f, false);
       else (void)eval(e, f);
@@ -445,7 +474,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Erase: {
       Variant* v = &target(*s.exprs[0], f);
       if (!v->is_array()) fail(err::kTypeMismatch);
-      if (!s.fixed.empty() && !s.fixed[0]) {
+      if (!s.fixed.empty() && !s.fixed[0] && !fixed_parameter(*s.exprs[0], f)) {
         // Erase frees a dynamic array: it is unallocated again until the next ReDim.
         store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::vector<SafeArray::Bound>{})));
         return Flow::Normal;
@@ -472,24 +501,36 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
       return Flow::Normal;
     }
     case StmtOp::Select: {
-      const Variant subject = eval(*s.exprs[0], f);
+      Variant subject;
+      try {
+        subject = eval(*s.exprs[0], f);
+      } catch (const ScriptError& e) {
+        if (!f.resume_next) throw;
+        // Resume Next goes on with the next statement: the first Case's.
+        caught(e);
+        return s.cases.empty() ? Flow::Normal : exec_block(s.cases[0].body, f);
+      }
+      const unsigned subject_literal = s.exprs[0]->op == ExprOp::Const ? kLeftLiteral : 0;
       for (const code::Case& c : s.cases) {
         bool match = c.is_else;
+        try {
         for (const code::CaseTest& t : c.tests) {
           if (match) break;
           Variant tmp;
           const Variant& a = eval_ref(*t.a, f, tmp);
+          const unsigned lit = subject_literal | (t.a->op == ExprOp::Const ? kRightLiteral : 0);
           switch (t.form) {
-            case ast::CaseValue::Form::Value: match = compare(subject, a) == Compare::Equal; break;
+            case ast::CaseValue::Form::Value: match = compare(subject, a, false, lit) == Compare::Equal; break;
             case ast::CaseValue::Form::Range: {
               Variant tmp2;
               const Variant& b = eval_ref(*t.b, f, tmp2);
-              const Compare lo = compare(subject, a), hi = compare(subject, b);
+              const Compare lo = compare(subject, a, false, lit);
+              const Compare hi = compare(subject, b, false, subject_literal | (t.b->op == ExprOp::Const ? kRightLiteral : 0));
               match = (lo == Compare::Greater || lo == Compare::Equal) && (hi == Compare::Less || hi == Compare::Equal);
               break;
             }
             case ast::CaseValue::Form::Is: {
-              const Compare c2 = compare(subject, a);
+              const Compare c2 = compare(subject, a, false, lit);
               if (c2 == Compare::Null) break;
               switch (t.op) {
                 case ast::Op::Eq: match = c2 == Compare::Equal; break;
@@ -504,6 +545,12 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
             }
           }
         }
+        } catch (const ScriptError& e) {
+          if (!f.resume_next) throw;
+          // A Case whose value fails: Resume Next goes on inside it.
+          caught(e);
+          match = true;
+        }
         if (match) return exec_block(c.body, f);
       }
       return Flow::Normal;
@@ -514,14 +561,22 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::While: {
       for (;;) {
         tick();
-        Variant tmp;
-        if (!is_true(eval_ref(*s.exprs[0], f, tmp))) return Flow::Normal;
+        if (!condition(*s.exprs[0], f, true)) return Flow::Normal;
         const Flow fl = exec_block(s.blocks[0], f);
         if (fl == Flow::ExitProc || fl == Flow::ExitFor || fl == Flow::ExitDo) return fl;
       }
     }
     case StmtOp::With: {
-      Variant v = eval(*s.exprs[0], f);
+      Variant v;
+      try {
+        v = eval(*s.exprs[0], f);
+        if (!v.is_object()) fail(err::kObjectRequired);
+      } catch (const ScriptError& e) {
+        if (!f.resume_next) throw;
+        // Resume Next goes on inside the block, with nothing to refer to.
+        caught(e);
+        v = Variant();
+      }
       store(target(*s.exprs[1], f), std::move(v));
       const Flow fl = exec_block(s.blocks[0], f);
       store(target(*s.exprs[1], f), Variant());
@@ -567,7 +622,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
 
 void Engine::exec_redim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
-    if (s.fixed[i]) fail(10);  // "Dim a(3)" made a fixed array
+    if (s.fixed[i] || fixed_parameter(*s.exprs[i], f)) fail(10);  // "Dim a(3)" made a fixed array
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
     for (const auto& b : s.redim_bounds[i]) {
@@ -623,11 +678,43 @@ std::int64_t int_of(const Variant& v) {
 
 }  // namespace
 
+bool Engine::condition(const Expr& e, Frame& f, bool on_error) {
+  try {
+    Variant tmp;
+    return is_true(eval_ref(e, f, tmp));
+  } catch (const ScriptError& err) {
+    if (!f.resume_next) throw;
+    caught(err);
+    return on_error;
+  }
+}
+
+// A loop header that failed under On Error Resume Next: the next statement is the first of the
+// body, which runs once; Next then fails with `next_error` (For 92, For Each 451).
+Engine::Flow Engine::failed_header(const ScriptError& e, const Stmt& s, Frame& f, int next_error) {
+  caught(e);
+  const Flow fl = exec_block(s.blocks[0], f);
+  if (fl == Flow::ExitFor) return Flow::Normal;
+  if (fl != Flow::Normal) return fl;
+  caught(ScriptError(next_error));
+  return Flow::Normal;
+}
+
+bool Engine::fixed_parameter(const Expr& e, const Frame& f) const {
+  return e.op == ExprOp::Local && e.slot < 64 && ((f.fixed_params >> e.slot) & 1u);
+}
+
 Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
   const Expr& var = *s.exprs[0];
-  Variant from = loop_number(eval(*s.exprs[1], f));
-  const Variant to = loop_number(eval(*s.exprs[2], f));
-  const Variant step = s.exprs.size() > 3 ? loop_number(eval(*s.exprs[3], f)) : Variant::from_i2(1);
+  Variant from, to, step;
+  try {
+    from = loop_number(eval(*s.exprs[1], f));
+    to = loop_number(eval(*s.exprs[2], f));
+    step = s.exprs.size() > 3 ? loop_number(eval(*s.exprs[3], f)) : Variant::from_i2(1);
+  } catch (const ScriptError& e) {
+    if (!f.resume_next) throw;
+    return failed_header(e, s, f, 92);
+  }
   if (is_small_int(from) && is_small_int(to) && is_small_int(step)) {
     const bool wide = from.type() == VarType::I4 || to.type() == VarType::I4 || step.type() == VarType::I4;
     const std::int64_t end = int_of(to), inc = int_of(step);
@@ -673,6 +760,28 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
 }
 
 Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
+  std::shared_ptr<SafeArray> items;
+  bool collection = false;
+  try {
+    items = for_each_items(s, f, collection);
+  } catch (const ScriptError& e) {
+    if (!f.resume_next) throw;
+    return failed_header(e, s, f, 451);
+  }
+  const Expr& var = *s.exprs[0];
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    tick();
+    store(target(var, f), items->data()[i]);
+    const Flow fl = exec_block(s.blocks[0], f);
+    if (fl == Flow::ExitFor) return Flow::Normal;
+    if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
+  }
+  // After the last element of a collection the variable is Empty; after an array's it keeps it.
+  if (collection) store(target(var, f), Variant());
+  return Flow::Normal;
+}
+
+std::shared_ptr<SafeArray> Engine::for_each_items(const Stmt& s, Frame& f, bool& collection) {
   Variant coll = eval(*s.exprs[1], f);
   std::shared_ptr<SafeArray> items;
   if (coll.is_array()) {
@@ -694,35 +803,36 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
     }
     if (!list.is_array()) fail(451);
     items = list.array_ptr();
+    collection = true;
   } else {
     fail(451);
   }
-  const Expr& var = *s.exprs[0];
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    tick();
-    store(target(var, f), items->data()[i]);
-    const Flow fl = exec_block(s.blocks[0], f);
-    if (fl == Flow::ExitFor) return Flow::Normal;
-    if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
-  }
-  return Flow::Normal;
+  return items;
 }
 
 Engine::Flow Engine::exec_do(const Stmt& s, Frame& f) {
   using ast::LoopKind;
-  auto cond = [&] {
-    Variant tmp;
-    return is_true(eval_ref(*s.exprs[0], f, tmp));
+  // Under Resume Next a failing condition goes on with the next statement: into the body when
+  // it stands at Do, after the loop when it stands at Loop.
+  auto go_on = [&](bool until, bool on_error) {
+    try {
+      Variant tmp;
+      return is_true(eval_ref(*s.exprs[0], f, tmp)) != until;
+    } catch (const ScriptError& e) {
+      if (!f.resume_next) throw;
+      caught(e);
+      return on_error;
+    }
   };
   for (;;) {
     tick();
-    if (s.loop_kind == LoopKind::PreWhile && !cond()) return Flow::Normal;
-    if (s.loop_kind == LoopKind::PreUntil && cond()) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PreWhile && !go_on(false, true)) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PreUntil && !go_on(true, true)) return Flow::Normal;
     const Flow fl = exec_block(s.blocks[0], f);
     if (fl == Flow::ExitDo) return Flow::Normal;
     if (fl == Flow::ExitProc || fl == Flow::ExitFor) return fl;
-    if (s.loop_kind == LoopKind::PostWhile && !cond()) return Flow::Normal;
-    if (s.loop_kind == LoopKind::PostUntil && cond()) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PostWhile && !go_on(false, false)) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PostUntil && !go_on(true, false)) return Flow::Normal;
   }
 }
 
@@ -824,14 +934,19 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     invoke_member(inst, member, put, vals);
   };
   switch (callee->op) {
+    case ExprOp::Call:
     case ExprOp::Local:
     case ExprOp::Global:
     case ExprOp::Field: {
-      Variant* v = variable(*callee, f);
+      // "x(0)(1) = 5" assigns into the array that x(0) holds.
+      std::vector<std::shared_ptr<SafeArray>> keep;
+      const bool nested = callee->op == ExprOp::Call;
+      Variant* v = nested ? element(*callee, f, keep) : variable(*callee, f);
+      if (!v) fail(501);
       if (v->is_array()) {
         const std::vector<std::int32_t> idx = indices(args, f);
         Variant stored = is_set ? std::move(value) : let_value(std::move(value));
-        v = variable(*callee, f);
+        if (!nested) v = variable(*callee, f);
         if (!v->is_array()) fail(err::kTypeMismatch);
         SafeArray& arr = v->as_array_mut();
         // A typed array (Byte() from a binary registry value, String() ...) keeps its type.
@@ -876,7 +991,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
       const Expr& m = *callee;
       if (m.target->op == ExprOp::ErrObject) {
         DispId id;
-        if (failed(err_object_->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, "Err." + m.name);
+        if (failed(err_object_->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
         std::vector<Variant> vals{std::move(value)};
         invoke_external(err_object_.get(), id, put, vals, false);
         return;
@@ -884,7 +999,8 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
       Variant tmp;
       const Variant& objv = eval_ref(*m.target, f, tmp);
       if (!objv.is_object()) fail_named(err::kObjectRequired, m.target->name.empty() ? m.name : m.target->name);
-      if (objv.type() != VarType::Dispatch || !objv.as_dispatch()) fail(91);
+      // A member of Nothing: "Object required", as for any value that is no object.
+      if (objv.type() != VarType::Dispatch || !objv.as_dispatch()) fail(err::kObjectRequired);
       const ComPtr<IDispatch> d = objv.as_dispatch();
       if (Instance* inst = our_instance(d.get(), this)) {
         std::int32_t member;
@@ -893,7 +1009,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         } else {
           const code::ClassMember* cm = inst->cls()->find(fold_name(m.name));
           if (!cm || (!cm->is_public && !(f.me && f.me->cls() == inst->cls()) && !cm->let && !cm->set))
-            fail_named(err::kNoSuchMember, m.name);
+            fail(err::kNoSuchMember);
           member = static_cast<std::int32_t>(cm - inst->cls()->members.data());
           const_cast<Expr&>(m).cached_class = inst->cls();
           const_cast<Expr&>(m).cached_member = member;
@@ -902,7 +1018,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         return;
       }
       DispId id;
-      if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+      if (failed(d->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
       std::vector<Variant> vals = external_args(args, f);
       vals.push_back(is_set ? std::move(value) : let_value(std::move(value)));
       invoke_external(d.get(), id, put, vals, is_added_object(d.get()));
@@ -910,6 +1026,26 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     }
     default:
       fail(501);
+  }
+}
+
+// The element that an indexing expression "a(i)" or "a(i)(j)" names, for assigning into it;
+// null when `e` does not index a variable's array. `keep` holds the arrays on the way, so the
+// element stays valid while the rest of the statement runs.
+Variant* Engine::element(const Expr& e, Frame& f, std::vector<std::shared_ptr<SafeArray>>& keep) {
+  const bool nested = e.target->op == ExprOp::Call;
+  Variant* base = nested ? element(*e.target, f, keep) : variable(*e.target, f);
+  if (!base || !base->is_array() || e.args.empty()) return nullptr;
+  const std::vector<std::int32_t> idx = indices(e.args, f);
+  if (!nested) base = variable(*e.target, f);
+  if (!base || !base->is_array()) fail(err::kTypeMismatch);
+  SafeArray& a = base->as_array_mut();
+  keep.push_back(base->array_ptr());
+  if (idx.size() != a.dimensions()) fail(err::kSubscriptOutOfRange);
+  try {
+    return &a.at(idx);
+  } catch (const VariantError&) {
+    fail(err::kSubscriptOutOfRange);
   }
 }
 
@@ -946,7 +1082,8 @@ Variant Engine::eval(const Expr& e, Frame& f) {
     }
     case ExprOp::Object: return Variant::from_dispatch(g_.objects[e.slot].object);
     case ExprOp::ErrObject: return Variant::from_dispatch(err_object_);
-    case ExprOp::Me: return object_value(f.me);
+    case ExprOp::Me: return f.me ? object_value(f.me) : Variant::from_dispatch(global_object_);
+    case ExprOp::Raise: fail(e.slot);
     case ExprOp::Nothing: return Variant::from_dispatch(nullptr);
     case ExprOp::New: return eval_new(e);
     case ExprOp::Unary: {
@@ -955,10 +1092,8 @@ Variant Engine::eval(const Expr& e, Frame& f) {
       switch (e.binop) {
         case ast::Op::Neg: return op_neg(a);
         case ast::Op::Not: return op_not(a);
-        default: {
-          Variant v = a;
-          return v.is_object() ? scalar(v) : v;
-        }
+        default:
+          return a;  // "+o" is the object itself
       }
     }
     case ExprOp::Binary: return eval_binary(e, f);
@@ -978,8 +1113,10 @@ Variant Engine::eval_binary(const Expr& e, Frame& f) {
   const Variant& a = simple_right ? eval_ref(le, f, t1) : (t1 = eval(le, f), t1);
   const Variant& b = eval_ref(re, f, t2);
   using ast::Op;
+  // A literal on one side decides how a string compares with a number.
+  const unsigned literals = (le.op == ExprOp::Const ? kLeftLiteral : 0u) | (re.op == ExprOp::Const ? kRightLiteral : 0u);
   auto cmp = [&](auto pred) -> Variant {
-    const Compare c = compare(a, b);
+    const Compare c = compare(a, b, false, literals);
     if (c == Compare::Null) return Variant::null();
     return Variant::from_bool(pred(c));
   };
@@ -1051,13 +1188,14 @@ Variant Engine::index_array(const Variant& array, std::span<const ExprPtr> args,
   }
 }
 
-Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args, Frame& f, const Expr& site) {
+Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args, Frame& f, const Expr& site,
+                           bool call_default) {
   if (callee.is_array()) {
     if (args.empty()) return callee;
     return index_array(callee, args, f);
   }
   if (callee.type() == VarType::Dispatch && callee.as_dispatch()) {
-    if (args.empty()) return callee;
+    if (args.empty() && !call_default) return callee;
     const ComPtr<IDispatch> d = callee.as_dispatch();
     if (Instance* inst = our_instance(d.get(), this)) {
       const std::int32_t m = inst->cls()->default_member;
@@ -1083,7 +1221,7 @@ Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f
     case ExprOp::Method: {
       const code::ClassMember& m = f.me->cls()->members[static_cast<std::size_t>(t.slot)];
       const code::Procedure* p = m.method ? m.method : m.get;
-      if (!p) fail_named(err::kNoSuchMember, t.name);
+      if (!p) fail(err::kNoSuchMember);
       if (p->param_count() == 0 && !args.empty()) return value_call(call_script(*p, {}, f, f.me), args, f, t);
       return call_script(*p, args, f, f.me);
     }
@@ -1103,7 +1241,8 @@ Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f
       if (!want_value && !v->is_object()) fail_named(err::kTypeMismatch, t.name);
       if (v->is_array() && !args.empty()) return index_array(*v, args, f);
       const Variant callee = *v;
-      return value_call(callee, args, f, t);
+      // "o" and "Call r()" as statements call the object's default member (a GetRef's procedure).
+      return value_call(callee, args, f, t, !want_value);
     }
     default: {
       const Variant callee = eval(t, f);
@@ -1117,26 +1256,19 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     auto& site = const_cast<Expr&>(m);
     if (site.cached_member < 0) {
       DispId id;
-      if (failed(err_object_->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, "Err." + m.name);
+      if (failed(err_object_->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
       site.cached_member = id;
     }
     std::vector<Variant> vals;
     for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
-    if (site.cached_member == ErrObject::kRaise) {
-      // Raised here, so numbers beyond what an HRESULT can carry stay whole.
-      if (vals.empty() || vals[0].is_missing()) fail_named(449, "Err.Raise");
-      auto text = [&](std::size_t i) {
-        return i < vals.size() && !vals[i].is_missing() ? to_string(scalar(vals[i])) : std::string();
-      };
-      raise_error(to_i4(scalar(vals[0])), text(1), text(2));
-    }
+    if (site.cached_member == ErrObject::kRaise) raise_error(vals);
     return invoke_external(err_object_.get(), site.cached_member, kMethod, vals, false);
   }
   Variant tmp;
   const Variant& objv = eval_ref(*m.target, f, tmp);
   if (!objv.is_object()) fail_named(err::kObjectRequired, m.target->name.empty() ? m.name : m.target->name);
-  if (objv.type() != VarType::Dispatch) fail_named(err::kNoSuchMember, m.name);
-  if (!objv.as_dispatch()) fail(91);
+  if (objv.type() != VarType::Dispatch) fail(err::kNoSuchMember);
+  if (!objv.as_dispatch()) fail(err::kObjectRequired);
   const ComPtr<IDispatch> d = objv.as_dispatch();
   auto& site = const_cast<Expr&>(m);
   if (Instance* inst = our_instance(d.get(), this)) {
@@ -1145,19 +1277,19 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
       member = site.cached_member;
     } else {
       const code::ClassMember* cm = inst->cls()->find(fold_name(m.name));
-      if (!cm) fail_named(err::kNoSuchMember, m.name);
+      if (!cm) fail(err::kNoSuchMember);
       member = static_cast<std::int32_t>(cm - inst->cls()->members.data());
       site.cached_class = inst->cls();
       site.cached_member = member;
     }
     const code::ClassMember& cm = inst->cls()->members[static_cast<std::size_t>(member)];
-    if (!cm.is_public && !(f.me && f.me->cls() == inst->cls())) fail_named(err::kNoSuchMember, m.name);
+    if (!cm.is_public && !(f.me && f.me->cls() == inst->cls())) fail(err::kNoSuchMember);
     if (cm.field >= 0) {
       const Variant v = inst->fields()[static_cast<std::size_t>(cm.field)];
       return value_call(v, args, f, m);
     }
     const code::Procedure* p = cm.method ? cm.method : cm.get;
-    if (!p) fail_named(err::kNoSuchMember, m.name);
+    if (!p) fail(err::kNoSuchMember);
     if (p->param_count() == 0 && !args.empty()) {
       // o.Items(0) where Items takes no arguments indexes what Items answers.
       const Variant v = call_script(*p, {}, f, inst);
@@ -1170,8 +1302,7 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
   if (added && site.cached_object == d.get()) {
     id = site.cached_dispid;
   } else {
-    if (failed(d->get_id_of_name(m.name, &id)))
-      fail_named(err::kNoSuchMember, m.target->name.empty() ? m.name : m.target->name + "." + m.name);
+    if (failed(d->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
     if (added) {
       site.cached_object = d.get();
       site.cached_dispid = id;
@@ -1262,14 +1393,18 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
   check_stack();
   tick();
   std::vector<Variant> locals(static_cast<std::size_t>(proc.local_count));
-  // Array elements passed by reference are copied in and written back after the call, so a
-  // ReDim inside the callee cannot leave a dangling reference.
-  struct Writeback {
+  // An array element passed by reference is the element itself during the call. The call holds
+  // the array, so the element stays valid whatever the callee does to the variable; should the
+  // callee have replaced or changed the variable's array meanwhile, the element's value goes
+  // back into the array the variable holds after the call.
+  struct Element {
     Variant* array;
+    std::shared_ptr<SafeArray> held;
     std::vector<std::int32_t> idx;
-    std::size_t local;
+    Variant* element;
   };
-  std::vector<Writeback> writebacks;
+  std::vector<Element> elements;
+  std::uint64_t fixed = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Expr* a = args[i].get();
     if (!a) fail_named(err::kWrongArgCount, proc.name);
@@ -1279,19 +1414,29 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     }
     if (Variant* v = variable(*a, f)) {
       locals[i] = Variant::by_ref(v);
+      if (i < 64 && (a->fixed_array || fixed_parameter(*a, f))) fixed |= std::uint64_t{1} << i;
       continue;
     }
     if (a->op == ExprOp::Call && !a->args.empty()) {
       if (Variant* arr = variable(*a->target, f); arr && arr->is_array()) {
         std::vector<std::int32_t> idx = indices(a->args, f);
-        locals[i] = index_array(*arr, a->args, f);
-        writebacks.push_back({arr, std::move(idx), i});
+        arr = variable(*a->target, f);
+        if (!arr->is_array()) fail(err::kTypeMismatch);
+        if (idx.size() != arr->as_array().dimensions()) fail(err::kSubscriptOutOfRange);
+        Variant* element;
+        try {
+          element = &arr->as_array_mut().at(idx);
+        } catch (const VariantError&) {
+          fail(err::kSubscriptOutOfRange);
+        }
+        elements.push_back({arr, arr->array_ptr(), std::move(idx), element});
+        locals[i] = Variant::by_ref(element);
         continue;
       }
     }
     locals[i] = eval(*a, f);
   }
-  Frame nf{locals.data(), me, &proc, false};
+  Frame nf{locals.data(), me, &proc, false, fixed};
   ComPtr<Instance> keep(me);
   ++depth_;
   struct Depth {
@@ -1305,10 +1450,10 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     }
   } drop_locals{locals};
   exec_block(proc.body, nf);
-  for (Writeback& w : writebacks) {
-    if (!w.array->is_array()) continue;
+  for (Element& e : elements) {
+    if (!e.array->is_array() || e.array->array_ptr() == e.held) continue;
     try {
-      store(w.array->as_array_mut().at(w.idx), std::move(locals[w.local]));
+      store(e.array->as_array_mut().at(e.idx), *e.element);
     } catch (const VariantError&) {
     }
   }
@@ -1379,16 +1524,13 @@ Variant Engine::invoke_member(Instance& inst, std::int32_t member, InvokeKind ki
     }
   }
   if (put) {
-    const code::Procedure* p = kind == InvokeKind::PropertyPutRef ? (m.set ? m.set : m.let) : (m.let ? m.let : m.set);
-    if (!p) fail_named(err::kNoSuchMember, m.name);
-    if (p == m.let && args.size() && args.back().deref().is_object()) {
-      Variant v = let_value(args.back().deref());
-      args.back() = std::move(v);
-    }
+    // Set needs a Property Set; Property Let receives an object as it is, not its default value.
+    const code::Procedure* p = kind == InvokeKind::PropertyPutRef ? m.set : (m.let ? m.let : m.set);
+    if (!p) fail(err::kNoSuchMember);
     return call_procedure(*p, args, &inst);
   }
   const code::Procedure* p = m.method ? m.method : m.get;
-  if (!p) fail_named(err::kNoSuchMember, m.name);
+  if (!p) fail(err::kNoSuchMember);
   return call_procedure(*p, args, &inst);
 }
 
@@ -1425,7 +1567,14 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
     case Intrinsic::Execute:
     case Intrinsic::ExecuteGlobal: {
       need(1, 1, e.name);
-      const auto source = std::make_shared<const std::string>(text(0));
+      std::shared_ptr<const std::string> source;
+      if (e.intrinsic == Intrinsic::Eval) {
+        source = std::make_shared<const std::string>(text(0));
+      } else {
+        const Variant code = value(0);
+        if (code.type() != VarType::String) fail(err::kTypeMismatch);
+        source = std::make_shared<const std::string>(code.as_string());
+      }
       check_stack();
       CompileScope scope;
       scope.source = source;
@@ -1433,13 +1582,26 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
         scope.procedure = f.proc && f.locals ? f.proc : nullptr;
         scope.owner = f.me ? f.me->cls() : nullptr;
       }
+      // Code that does not compile raises "Syntax error" from the compiler, whatever it lacks.
+      auto compilation_error = [] {
+        return ScriptError(1002, std::string(error_text(1002)), "Microsoft VBScript compilation error");
+      };
       if (e.intrinsic == Intrinsic::Eval) {
-        auto tree = parse_expression(*source);
-        auto code = compile_expression(g_, *tree, scope);
+        code::ExprPtr code;
+        try {
+          auto tree = parse_expression(*source);
+          code = compile_expression(g_, *tree, scope);
+        } catch (const SyntaxError&) {
+          throw compilation_error();
+        }
         return eval(*code, f);
       }
-      ast::Program prog = parse_program(*source);
-      g_.units.push_back(compile_program(g_, prog, scope));
+      try {
+        ast::Program prog = parse_program(*source);
+        g_.units.push_back(compile_program(g_, prog, scope));
+      } catch (const SyntaxError&) {
+        throw compilation_error();
+      }
       code::Unit& unit = *g_.units.back();
       ++depth_;
       struct Depth {

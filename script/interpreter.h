@@ -54,6 +54,7 @@ struct Frame {
   Instance* me = nullptr;
   const code::Procedure* proc = nullptr;
   bool resume_next = false;
+  std::uint64_t fixed_params = 0;  // parameters bound by reference to a fixed array, by slot
 };
 
 // What the host lets a script show. Unset handlers make MsgBox and InputBox fail.
@@ -126,7 +127,9 @@ class Engine {
     int help_context = 0;
   };
   ErrState& err() { return err_; }
-  void raise_error(int number, std::string source, std::string description);
+  // Err.Raise number [, source, description, helpfile, helpcontext]: what is left out keeps
+  // the Err object's value.
+  [[noreturn]] void raise_error(std::span<const Variant> args);
 
  private:
   enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
@@ -142,6 +145,10 @@ class Engine {
   Flow exec_for(const code::Stmt& s, Frame& f);
   Flow exec_for_each(const code::Stmt& s, Frame& f);
   Flow exec_do(const code::Stmt& s, Frame& f);
+  bool condition(const code::Expr& e, Frame& f, bool on_error);
+  Flow failed_header(const ScriptError& e, const code::Stmt& s, Frame& f, int next_error);
+  std::shared_ptr<platform::com::SafeArray> for_each_items(const code::Stmt& s, Frame& f, bool& collection);
+  bool fixed_parameter(const code::Expr& e, const Frame& f) const;
   void exec_redim(const code::Stmt& s, Frame& f);
   void exec_dim(const code::Stmt& s, Frame& f);
   void caught(const ScriptError& e);
@@ -152,11 +159,13 @@ class Engine {
   Variant eval_call(const code::Expr& target, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   Variant eval_intrinsic(const code::Expr& e, Frame& f, std::span<const code::ExprPtr> args);
   Variant eval_new(const code::Expr& e);
-  Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site);
+  Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site,
+                     bool call_default = false);
   Variant member_get(const code::Expr& member, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   void assign(const code::Expr& target, Variant value, bool is_set, Frame& f);
   Variant* variable(const code::Expr& e, Frame& f);  // null when `e` is not a variable
   Variant& target(const code::Expr& e, Frame& f);    // error 501 when `e` is not a variable
+  Variant* element(const code::Expr& e, Frame& f, std::vector<std::shared_ptr<platform::com::SafeArray>>& keep);
   void resolve_late(code::Expr& e);
   void forget_implicit(std::size_t from);
 
@@ -188,6 +197,7 @@ class Engine {
   UiHandlers ui_;
   std::unordered_set<Instance*> live_;
   platform::com::ComPtr<platform::com::IDispatch> err_object_;
+  platform::com::ComPtr<platform::com::IDispatch> global_object_;  // Me outside a class
   std::shared_ptr<Engine*> token_;  // handed to objects that outlive a reset
   std::chrono::milliseconds timeout_{0};
   bool allow_ui_ = false;

@@ -61,6 +61,7 @@ class Lexer {
   std::vector<Token> run() {
     std::vector<Token> out;
     bool space = false;
+    bool joined = false;
     while (pos_ < src_.size()) {
       const unsigned char c = src_[pos_];
       if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == 0xA0 ||
@@ -78,9 +79,11 @@ class Lexer {
         continue;
       }
       if (c == '\'') { skip_comment(); continue; }
-      if (c == '_' && continuation()) { space = true; continue; }
+      if (c == '_' && continuation()) { space = true; joined = true; continue; }
       Token t;
       t.space_before = space;
+      t.after_continuation = joined;
+      joined = false;
       t.line = line_;
       t.column = column_;
       space = false;
@@ -102,9 +105,7 @@ class Lexer {
         date(t);
       } else if (c == '[') {
         bracketed(t);
-      } else if (c == '&' && pos_ + 1 < src_.size() &&
-                 (src_[pos_ + 1] == 'h' || src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'o' ||
-                  src_[pos_ + 1] == 'O' || is_digit(src_[pos_ + 1]))) {
+      } else if (c == '&' && radix_follows()) {
         radix(t);
       } else {
         punct(t, c);
@@ -136,6 +137,18 @@ class Lexer {
     t.column = column_;
     t.space_before = space;
     out.push_back(std::move(t));
+  }
+
+  // "&h1F", "&o17", "&17" are numbers; "&hi" is "&" before the name "hi".
+  bool radix_follows() const {
+    if (pos_ + 1 >= src_.size()) return false;
+    const char n = src_[pos_ + 1];
+    if (is_digit(n)) return true;
+    if (pos_ + 2 >= src_.size()) return false;
+    const unsigned char d = src_[pos_ + 2];
+    if (n == 'h' || n == 'H') return is_hex(d);
+    if (n == 'o' || n == 'O') return d >= '0' && d <= '7';
+    return false;
   }
 
   static bool member_dot_context(const std::vector<Token>& out, bool space) {
@@ -205,7 +218,14 @@ class Lexer {
     const std::string_view text = src_.substr(start, pos_ - start);
     double value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec == std::errc::result_out_of_range || !std::isfinite(value)) fail_at(1031, t);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Too small a number is 0 (1e-400); only too large a one is invalid.
+      const std::size_t e = text.find_first_of("eE");
+      if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') fail_at(1031, t);
+      value = 0;
+    } else if (!std::isfinite(value)) {
+      fail_at(1031, t);
+    }
     if (!real && value <= 2147483647.0) {
       t.type = Tok::Integer;
       t.int_value = static_cast<std::int64_t>(value);
@@ -235,12 +255,11 @@ class Lexer {
     bool long_suffix = false;
     if (pos_ < src_.size() && src_[pos_] == '&') { long_suffix = true; advance(1); }
     t.type = Tok::Integer;
-    if (value <= 0xFFFF && !long_suffix) {
-      t.int_value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-    } else {
-      t.int_value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-      t.long_literal = true;
-    }
+    // Up to four digits without "&" are 16 bits (&HFFFF is -1); the type follows the digits'
+    // value, not the result: &h10& is an Integer, &H8000 and &hFFFF& Longs.
+    if (value <= 0xFFFF && !long_suffix) t.int_value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    else t.int_value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    t.long_literal = value > 0x7FFF;
   }
 
   void string(Token& t) {
@@ -298,6 +317,7 @@ class Lexer {
         break;
       case '>':
         if (next_is('=')) { t.type = Tok::Ge; len = 2; }
+        else if (next_is('<')) { t.type = Tok::Ne; len = 2; }
         else t.type = Tok::Gt;
         break;
       default: fail(1032);

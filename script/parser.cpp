@@ -70,10 +70,19 @@ class Parser {
     fail(number);
   }
 
+  // "End If", "End Sub" and the other ends may follow a statement on the same line.
   bool at_statement_end() const {
     const Tok t = cur().type;
-    return t == Tok::Newline || t == Tok::Colon || t == Tok::End || (t == Tok::Ident && cur().kw == Kw::Else && single_if_ > 0);
+    return t == Tok::Newline || t == Tok::Colon || t == Tok::End ||
+           (t == Tok::Ident && ((cur().kw == Kw::Else && single_if_ > 0) || cur().kw == Kw::End));
   }
+  // "Property Get/Let/Set" declares a property; "Property" alone is an ordinary name.
+  bool at_property_decl() const {
+    if (!is(Kw::Property)) return false;
+    const Kw k = peek().type == Tok::Ident ? peek().kw : Kw::None;
+    return k == Kw::Get || k == Kw::Let || k == Kw::Set;
+  }
+  bool at_procedure_decl() const { return is(Kw::Sub) || is(Kw::Function) || at_property_decl(); }
   void end_of_statement() {
     if (!at_statement_end()) fail(1025);
   }
@@ -208,11 +217,14 @@ class Parser {
           return make_stmt(StmtKind::OnErrorGoto0, t);
         }
         case Kw::Option: fail(1042);
+        case Kw::Property:
+          if (!at_property_decl()) break;
+          [[fallthrough]];
         case Kw::Sub:
         case Kw::Function:
-        case Kw::Property:
-          // Procedures and classes stand at the top level only, not inside If or loops.
-          if (ctx == Context::Procedure || blocks_ > 1) fail(1024);
+          // Procedures stand in global code, also inside its If blocks and loops; classes at
+          // the top level only.
+          if (ctx == Context::Procedure) fail(1024);
           return procedure(ctx, true, false);
         case Kw::Class: {
           if (ctx != Context::Global || blocks_ > 1) fail(1024);
@@ -253,9 +265,36 @@ class Parser {
     return c;
   }
 
+  // An operator after "f(x)" at the head of a statement: "f(x) + 1" calls f with x + 1.
+  bool at_binary_operator() const {
+    switch (cur().type) {
+      case Tok::Plus: case Tok::Minus: case Tok::Star: case Tok::Slash: case Tok::Backslash:
+      case Tok::Caret: case Tok::Amp: case Tok::Ne: case Tok::Lt: case Tok::Le: case Tok::Gt:
+      case Tok::Ge:
+        return true;
+      case Tok::Ident:
+        switch (cur().kw) {
+          case Kw::Mod: case Kw::And: case Kw::Or: case Kw::Xor: case Kw::Eqv: case Kw::Imp: case Kw::Is:
+            return true;
+          default: return false;
+        }
+      default: return false;
+    }
+  }
+
   std::unique_ptr<Stmt> assignment_or_call() {
     const Token& t = cur();
+    const std::size_t start = pos_;
+    last_call_paren_ = 0;
     auto target = postfix(true);
+    if (target->kind == ExprKind::Call && target->children.size() == 2 && target->children[1] && at_binary_operator()) {
+      // The parentheses belonged to the first argument: parse again with the chain ending
+      // before them.
+      stop_at_ = last_call_paren_;
+      pos_ = start;
+      target = postfix(true);
+      stop_at_ = 0;
+    }
     if (is(Tok::LParen) && cur().space_before) {
       // "a (1) = 2" assigns to an element; only the "=" after the parentheses tells.
       const std::size_t saved = pos_;
@@ -310,8 +349,8 @@ class Parser {
     const Token& t = cur();
     const bool pub = t.kw == Kw::Public;
     next();
-    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
-      if (blocks_ > 1) fail(1024);
+    if (at_procedure_decl()) {
+      if (ctx == Context::Procedure) fail(1024);
       return procedure(ctx, pub, false);
     }
     if (is(Kw::Default)) {
@@ -611,7 +650,7 @@ class Parser {
         end_of_statement();
         continue;
       }
-      if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
+      if (at_procedure_decl()) {
         auto s = procedure(Context::Class, pub, is_default);
         c->procs.push_back(std::move(s->proc));
       } else if (&m != &cur()) {
@@ -716,7 +755,8 @@ class Parser {
       // "=<" and "=>" are accepted as "<=" and ">=".
       if (op == Op::Eq && is(Tok::Lt) && !cur().space_before) { op = Op::Le; next(); }
       else if (op == Op::Eq && is(Tok::Gt) && !cur().space_before) { op = Op::Ge; next(); }
-      l = binary(op, std::move(l), concat_level(), t);
+      // "a <> Not b": Not takes the rest of the comparison as its operand.
+      l = binary(op, std::move(l), is(Kw::Not) ? not_level() : concat_level(), t);
     }
   }
   ExprPtr concat_level() {
@@ -750,42 +790,18 @@ class Parser {
       else return l;
     }
   }
-  // Unary minus binds looser than "^": -2^2 is -4.
-  ExprPtr unary() {
-    if (is(Tok::Minus) || is(Tok::Plus)) {
-      Depth d(*this);
-      const Token& t = cur();
-      const bool neg = is(Tok::Minus);
-      next();
-      auto e = make(ExprKind::Unary, t);
-      e->op = neg ? Op::Neg : Op::Plus;
-      e->children.push_back(unary());
-      return e;
-    }
-    return power();
-  }
+  // "^" binds looser than a sign, as in Windows' VBScript: -3^2 is 9, 2^-2 is 0.25.
+  ExprPtr unary() { return power(); }
   ExprPtr power() {
-    auto l = postfix(false);
+    auto l = signed_operand();
     while (is(Tok::Caret)) {
       const Token& t = cur();
       next();
-      ExprPtr r;
-      if (is(Tok::Minus) || is(Tok::Plus)) {
-        Depth d(*this);
-        const Token& u = cur();
-        const bool neg = is(Tok::Minus);
-        next();
-        r = make(ExprKind::Unary, u);
-        r->op = neg ? Op::Neg : Op::Plus;
-        r->children.push_back(power_operand());
-      } else {
-        r = postfix(false);
-      }
-      l = binary(Op::Pow, std::move(l), std::move(r), t);
+      l = binary(Op::Pow, std::move(l), signed_operand(), t);
     }
     return l;
   }
-  ExprPtr power_operand() {
+  ExprPtr signed_operand() {
     if (is(Tok::Minus) || is(Tok::Plus)) {
       Depth d(*this);
       const Token& u = cur();
@@ -793,7 +809,7 @@ class Parser {
       next();
       auto r = make(ExprKind::Unary, u);
       r->op = neg ? Op::Neg : Op::Plus;
-      r->children.push_back(power_operand());
+      r->children.push_back(signed_operand());
       return r;
     }
     return postfix(false);
@@ -805,7 +821,7 @@ class Parser {
     Depth d(*this);
     ExprPtr e = primary();
     for (;;) {
-      if (is(Tok::Dot) && !cur().space_before) {
+      if (is(Tok::Dot) && (!cur().space_before || cur().after_continuation)) {
         const Token& t = cur();
         next();
         auto m = make(ExprKind::Member, t);
@@ -818,8 +834,12 @@ class Parser {
         continue;
       }
       if (is(Tok::LParen)) {
-        if (statement_head && cur().space_before) break;
-        if (e->kind == ExprKind::Literal || e->kind == ExprKind::Paren) break;
+        if (statement_head && (cur().space_before || (stop_at_ && pos_ == stop_at_))) break;
+        if (e->kind == ExprKind::Literal) break;
+        // "(F)(3)" calls F; other parenthesised values are not called.
+        if (e->kind == ExprKind::Paren &&
+            (cur().space_before || (e->children[0]->kind != ExprKind::Name && e->children[0]->kind != ExprKind::Member)))
+          break;
         e = call_suffix(std::move(e));
         continue;
       }
@@ -830,6 +850,7 @@ class Parser {
 
   // "(args)" after a callee; an empty place is an omitted argument.
   ExprPtr call_suffix(ExprPtr callee) {
+    const std::size_t paren = pos_;
     const Token& t = cur();
     next();
     auto c = make(ExprKind::Call, t);
@@ -846,6 +867,7 @@ class Parser {
     }
     expect(Tok::RParen, 1006);
     deepen(*c);
+    last_call_paren_ = paren;
     return c;
   }
 
@@ -926,6 +948,8 @@ class Parser {
   int depth_ = 0;
   int blocks_ = 0;
   int single_if_ = 0;
+  std::size_t last_call_paren_ = 0;  // where the last call's "(" stood
+  std::size_t stop_at_ = 0;          // a statement's head ends before the "(" here
 };
 
 }  // namespace

@@ -143,6 +143,9 @@ TEST_F(PluginTest, FixturePluginsRunEndToEnd) {
        "pressed", "\"button\"=\"pressed\""},
       {"kind6-checkbox.plugin", "checkbox", nullptr, Variant::from_bool(false), Variant::from_bool(true), "1",
        "\"checkbox\"=dword:00000001"},
+      // A string "1" from the registry equals the literal 1, as on Windows: the box shows checked.
+      {"kind6-checkbox.plugin", "checkbox", "1", Variant::from_bool(true), Variant::from_bool(false), "0",
+       "\"checkbox\"=dword:00000000"},
       {"kind7-radiobutton.plugin", "radiobutton", nullptr, Variant(), Variant::from_i4(2), "2",
        "\"radiobutton\"=dword:00000002"},
       {"kind8-listbox.plugin", "listbox", "second", Variant::from_string("second"), Variant::from_string("first"),

@@ -734,8 +734,9 @@ bool to_bool(const Variant& v) {
     case VarType::Currency: return d.as_currency().scaled != 0;
     case VarType::String: {
       const std::string_view s = trim(d.as_string());
-      if (platform::iequals(s, "True")) return true;
-      if (platform::iequals(s, "False")) return false;
+      // "#TRUE#" and "#FALSE#" are how Booleans are written to files, and read back as such.
+      if (platform::iequals(s, "True") || platform::iequals(s, "#TRUE#")) return true;
+      if (platform::iequals(s, "False") || platform::iequals(s, "#FALSE#")) return false;
       const auto n = parse_number(s, platform::current_locale());
       if (!n) mismatch();
       return n->radix ? n->radix_value != 0 : !n->digits.empty();

@@ -193,15 +193,19 @@ Variant date(BuiltinContext&, Args) { return Variant::from_date(ole_of({local_no
 Variant time(BuiltinContext&, Args) { return Variant::from_date(ole_of({0, local_now().second})); }
 Variant timer(BuiltinContext&, Args) { return Variant::from_r4(float(timer_seconds())); }
 
-// The serial functions take Integers: a part outside -32768..32767 overflows.
-std::int64_t integer_arg(Args a, std::size_t i) { return com::to_i2(arg(a, i)); }
+// The serial functions take Integers: a part outside -32768..32767 overflows, Null is invalid (94).
+std::int64_t integer_arg(Args a, std::size_t i) {
+  if (is_null(a, i)) raise(kInvalidUseOfNull);
+  return com::to_i2(arg(a, i));
+}
 
-// Years 0 to 99 mean 1900 to 1999, as documented; months and days outside their range carry.
+// Years 0 to 29 mean 2000 to 2029 and 30 to 99 mean 1930 to 1999, as Windows reads two-digit
+// years; months and days outside their range carry.
 Variant date_serial(BuiltinContext&, Args a) {
-  if (is_null(a, 0) || is_null(a, 1) || is_null(a, 2)) return Variant::null();
   std::int64_t year = integer_arg(a, 0);
   const std::int64_t month = integer_arg(a, 1), day = integer_arg(a, 2);
-  if (year >= 0 && year <= 99) year += 1900;
+  if (year >= 0 && year <= 29) year += 2000;
+  else if (year >= 30 && year <= 99) year += 1900;
   const std::int64_t months = year * 12 + month - 1;
   const std::int64_t y = floor_div(months, 12);
   const int m = int(months - y * 12) + 1;
@@ -210,18 +214,17 @@ Variant date_serial(BuiltinContext&, Args a) {
 }
 
 Variant time_serial(BuiltinContext&, Args a) {
-  if (is_null(a, 0) || is_null(a, 1) || is_null(a, 2)) return Variant::null();
   const std::int64_t secs = integer_arg(a, 0) * 3600 + integer_arg(a, 1) * 60 + integer_arg(a, 2);
   return Variant::from_date(ole_of(from_linear(secs)));
 }
 
 Variant date_value(BuiltinContext&, Args a) {
-  if (is_null(a, 0)) return Variant::null();
+  if (is_null(a, 0)) raise(kInvalidUseOfNull);
   return Variant::from_date(ole_of({date_arg(a, 0).day, 0}));
 }
 
 Variant time_value(BuiltinContext&, Args a) {
-  if (is_null(a, 0)) return Variant::null();
+  if (is_null(a, 0)) raise(kInvalidUseOfNull);
   return Variant::from_date(ole_of({0, date_arg(a, 0).second}));
 }
 
@@ -320,7 +323,7 @@ Moment add_months(Moment m, std::int64_t n) {
 
 Variant date_add(BuiltinContext&, Args a) {
   const Interval iv = interval_arg(a);
-  if (is_null(a, 1) || is_null(a, 2)) return Variant::null();
+  if (is_null(a, 1) || is_null(a, 2)) raise(kInvalidUseOfNull);
   const std::int64_t n = long_arg(a, 1);
   const Moment m = date_arg(a, 2);
   switch (iv) {
@@ -390,7 +393,7 @@ Variant date_part(BuiltinContext&, Args a) {
     case Interval::Minute: r = m.second / 60 % 60; break;
     case Interval::Second: r = m.second % 60; break;
   }
-  return Variant::from_i4(r);
+  return Variant::from_i2(std::int16_t(r));
 }
 
 Variant month_name_fn(BuiltinContext&, Args a) {
