@@ -64,7 +64,7 @@ class Compiler {
     auto once = [&](const std::string& folded, StmtKind kind, int line, int column) {
       const auto [it, added] = seen.emplace(folded, kind);
       // A procedure defined twice is no error: the last definition counts.
-      if (!added && !(kind == StmtKind::ProcDecl && it->second == StmtKind::ProcDecl)) fail_at(1041, line, column);
+      if (!added && !(kind == StmtKind::ProcDecl && it->second == StmtKind::ProcDecl)) fail_at(err::kNameRedefined, line, column);
     };
     for (auto& s : body) {
       if (!top && s->kind != StmtKind::ProcDecl && s->kind != StmtKind::Const) {
@@ -110,14 +110,14 @@ class Compiler {
             if (outer_.procedure && outer_.procedure->locals.count(f)) continue;
             const auto it = g_.names.find(f);
             if (it == g_.names.end()) g_.add_variable(f);
-            else if (it->second.kind != GlobalSymbol::Kind::Variable) fail_at(1041, v.line, v.column);
+            else if (it->second.kind != GlobalSymbol::Kind::Variable) fail_at(err::kNameRedefined, v.line, v.column);
           }
           break;
         case StmtKind::Const:
           for (auto& c : s->consts) {
             const std::string f = fold_name(c.name);
             once(f, StmtKind::Const, c.line, c.column);
-            GlobalSymbol sym{GlobalSymbol::Kind::Constant, -1, constant_value(*c.value)};
+            GlobalSymbol sym{GlobalSymbol::Kind::Constant, -1, folded_constant(*c.value)};
             g_.names[f] = std::move(sym);
           }
           break;
@@ -129,7 +129,20 @@ class Compiler {
     }
   }
 
-  // Const takes literals and expressions of literals and other constants.
+  // The value of a Const: literals and expressions of literals and other constants, folded with
+  // the interpreter's own operators. An expression that raises an error is no value: the
+  // constant holds the error (see failed_constant), and every use of it raises that error when it
+  // runs, as the expression itself would.
+  Variant folded_constant(ast::Expr& e) {
+    try {
+      return constant_value(e);
+    } catch (const SyntaxError&) {
+      throw;
+    } catch (const ScriptError& err) {
+      return failed_constant(err.number());
+    }
+  }
+
   Variant constant_value(ast::Expr& e) {
     switch (e.kind) {
       case ExprKind::Literal: return e.value;
@@ -137,55 +150,37 @@ class Compiler {
       case ExprKind::Paren: return constant_value(*e.children[0]);
       case ExprKind::Name: {
         const std::string f = fold_name(e.name);
-        if (proc_) {
-          if (const auto it = proc_->constants.find(f); it != proc_->constants.end()) return it->second;
+        auto known = [&]() -> std::optional<Variant> {
+          if (proc_) {
+            if (const auto it = proc_->constants.find(f); it != proc_->constants.end()) return it->second;
+          }
+          if (const auto r = g_.lookup(f); r && (r->op == ExprOp::Const || r->op == ExprOp::Raise)) {
+            return r->op == ExprOp::Raise ? failed_constant(r->slot) : r->value;
+          }
+          return std::nullopt;
+        };
+        if (const auto v = known()) {
+          if (const int number = failed_constant_number(*v)) throw ScriptError(number);
+          return *v;
         }
-        if (const auto r = g_.lookup(f); r && r->op == ExprOp::Const) return r->value;
         break;
       }
       case ExprKind::Unary: {
         const Variant v = constant_value(*e.children[0]);
-        return guarded(e, [&] {
-          return e.op == ast::Op::Neg ? op_neg(v) : e.op == ast::Op::Not ? op_not(v) : v;
-        });
+        if (e.op == ast::Op::Neg) return op_neg(v);
+        if (e.op == ast::Op::Not) return op_not(v);
+        return v;
       }
       case ExprKind::Binary: {
         const Variant a = constant_value(*e.children[0]);
         const Variant b = constant_value(*e.children[1]);
-        return guarded(e, [&] { return fold_binary(e.op, a, b); });
+        // Comparisons and Is are no constant expressions.
+        if (e.op >= ast::Op::Eq && e.op <= ast::Op::Is) break;
+        return binary_operation(e.op, a, b, outer_.max_string, kLeftLiteral | kRightLiteral);
       }
       default: break;
     }
-    fail_at(1045, e.line, e.column);
-  }
-
-  template <class F>
-  Variant guarded(const ast::Expr& e, F&& f) {
-    try {
-      return f();
-    } catch (const ScriptError& err) {
-      throw SyntaxError(err.number(), e.line, e.column);
-    }
-  }
-
-  static Variant fold_binary(ast::Op op, const Variant& a, const Variant& b) {
-    using ast::Op;
-    switch (op) {
-      case Op::Add: return op_add(a, b);
-      case Op::Sub: return op_sub(a, b);
-      case Op::Mul: return op_mul(a, b);
-      case Op::Div: return op_div(a, b);
-      case Op::IntDiv: return op_intdiv(a, b);
-      case Op::Mod: return op_mod(a, b);
-      case Op::Pow: return op_pow(a, b);
-      case Op::Concat: return op_concat(a, b, 1u << 20);
-      case Op::And: return op_and(a, b);
-      case Op::Or: return op_or(a, b);
-      case Op::Xor: return op_xor(a, b);
-      case Op::Eqv: return op_eqv(a, b);
-      case Op::Imp: return op_imp(a, b);
-      default: throw ScriptError(1045);
-    }
+    fail_at(err::kExpectedLiteralConstant, e.line, e.column);
   }
 
   // Date literals are month/day/year whatever the machine's locale, as in VBScript; other forms
@@ -227,7 +222,7 @@ class Compiler {
     try {
       return Variant::from_date(platform::com::to_date(Variant::from_string(e.name)));
     } catch (const platform::com::VariantError&) {
-      fail_at(1002, e.line, e.column);
+      fail_at(err::kSyntaxError, e.line, e.column);
     }
   }
 
@@ -243,7 +238,7 @@ class Compiler {
       return info.members[it->second];
     };
     for (auto& [var, pub] : c.fields) {
-      if (info.by_name.count(fold_name(var.name))) fail_at(1041, var.line, var.column);
+      if (info.by_name.count(fold_name(var.name))) fail_at(err::kNameRedefined, var.line, var.column);
       ClassMember& m = member_of(var.name, pub);
       m.field = static_cast<std::int32_t>(info.fields.size());
       FieldInfo fi;
@@ -262,7 +257,7 @@ class Compiler {
       proc->source = outer_.source;
       proc->option_explicit = explicit_;
       ClassMember& m = member_of(p->name, p->is_public);
-      if (m.field >= 0) fail_at(1041, p->line, p->column);
+      if (m.field >= 0) fail_at(err::kNameRedefined, p->line, p->column);
       Procedure** place = nullptr;
       switch (p->kind) {
         case ast::ProcKind::Sub: case ast::ProcKind::Function: place = &m.method; break;
@@ -272,13 +267,13 @@ class Compiler {
       }
       if (*place || (m.method && p->kind != ast::ProcKind::Sub && p->kind != ast::ProcKind::Function) ||
           ((p->kind == ast::ProcKind::Sub || p->kind == ast::ProcKind::Function) && (m.get || m.let || m.set)))
-        fail_at(1041, p->line, p->column);
+        fail_at(err::kNameRedefined, p->line, p->column);
       *place = proc.get();
       if (p->is_public && p->kind != ast::ProcKind::PropertyLet && p->kind != ast::ProcKind::PropertySet)
         m.is_public = true;
       if (p->is_default) {
         const auto idx = info.by_name[fold_name(p->name)];
-        if (info.default_member >= 0 && info.default_member != idx) fail_at(1052, p->line, p->column);
+        if (info.default_member >= 0 && info.default_member != idx) fail_at(err::kMultipleDefaults, p->line, p->column);
         info.default_member = idx;
       }
       const std::string f = fold_name(p->name);
@@ -303,7 +298,7 @@ class Compiler {
     loops_ = 0;
     for (auto& prm : p.params) {
       const std::string f = fold_name(prm.name);
-      if (!proc.locals.emplace(f, proc.local_count++).second) fail_at(1041, p.line, p.column);
+      if (!proc.locals.emplace(f, proc.local_count++).second) fail_at(err::kNameRedefined, p.line, p.column);
       proc.by_val.push_back(prm.by_val);
     }
     if (p.kind == ast::ProcKind::Function || p.kind == ast::ProcKind::PropertyGet) {
@@ -326,15 +321,15 @@ class Compiler {
           const std::string f = fold_name(v.name);
           if (proc_->locals.count(f) || proc_->constants.count(f)) {
             // The function's own name may not be declared again either.
-            fail_at(1041, v.line, v.column);
+            fail_at(err::kNameRedefined, v.line, v.column);
           }
           proc_->locals.emplace(f, proc_->local_count++);
         }
       } else if (s->kind == StmtKind::Const) {
         for (auto& c : s->consts) {
           const std::string f = fold_name(c.name);
-          if (proc_->locals.count(f) || proc_->constants.count(f)) fail_at(1041, c.line, c.column);
-          proc_->constants.emplace(f, constant_value(*c.value));
+          if (proc_->locals.count(f) || proc_->constants.count(f)) fail_at(err::kNameRedefined, c.line, c.column);
+          proc_->constants.emplace(f, folded_constant(*c.value));
         }
       }
       for (auto& b : s->blocks) declare_locals(b);
@@ -379,7 +374,7 @@ class Compiler {
 
   ExprPtr variable(const std::string& name, int line, int column) {
     auto e = name_expr(name, line, column, false);
-    if (e->op == ExprOp::Const) fail_at(501, line, column);
+    if (e->op == ExprOp::Const) fail_at(err::kIllegalAssignment, line, column);
     return e;
   }
 
@@ -460,7 +455,7 @@ class Compiler {
         auto c = make(StmtOp::Erase, s);
         auto target = expr(*s.exprs[0]);
         // An undeclared name fails when the statement runs (13, or 500 under Option Explicit).
-        if (!is_variable(*target) && target->op != ExprOp::Late) fail_at(1010, s.line, s.column);
+        if (!is_variable(*target) && target->op != ExprOp::Late) fail_at(err::kExpectedIdentifier, s.line, s.column);
         c->fixed.push_back(is_fixed_array(*target));
         c->exprs.push_back(std::move(target));
         return c;
@@ -533,14 +528,14 @@ class Compiler {
       case StmtKind::Exit: {
         using ast::ExitKind;
         const ExitKind k = s.exit_kind;
-        if ((k == ExitKind::Do || k == ExitKind::For) && loops_ == 0) fail_at(1039, s.line, s.column);
-        if (k == ExitKind::Function && (!proc_ || proc_->kind != ast::ProcKind::Function)) fail_at(1039, s.line, s.column);
+        if ((k == ExitKind::Do || k == ExitKind::For) && loops_ == 0) fail_at(err::kInvalidExit, s.line, s.column);
+        if (k == ExitKind::Function && (!proc_ || proc_->kind != ast::ProcKind::Function)) fail_at(err::kInvalidExit, s.line, s.column);
         if (k == ExitKind::Sub && (!proc_ || proc_->kind != ast::ProcKind::Sub))
-          fail_at(1039, s.line, s.column);
+          fail_at(err::kInvalidExit, s.line, s.column);
         if (k == ExitKind::Property && (!proc_ || (proc_->kind != ast::ProcKind::PropertyGet &&
                                                    proc_->kind != ast::ProcKind::PropertyLet &&
                                                    proc_->kind != ast::ProcKind::PropertySet)))
-          fail_at(1039, s.line, s.column);
+          fail_at(err::kInvalidExit, s.line, s.column);
         auto c = make(StmtOp::Exit, s);
         c->exit_kind = k;
         return c;
@@ -606,6 +601,11 @@ class Compiler {
     e->name = name;
     if (proc_) {
       if (const auto it = proc_->constants.find(f); it != proc_->constants.end()) {
+        if (const int number = failed_constant_number(it->second)) {
+          e->op = ExprOp::Raise;
+          e->slot = number;
+          return e;
+        }
         e->op = ExprOp::Const;
         e->value = it->second;
         return e;
@@ -683,9 +683,11 @@ class Compiler {
       case ExprKind::Unary: {
         auto operand = expr(*e.children[0]);
         if (operand->op == ExprOp::Const && e.op != ast::Op::Not) {
-          Variant v = operand->value;
-          if (e.op == ast::Op::Neg) v = guarded(e, [&] { return op_neg(v); });
-          return constant(std::move(v), e);
+          // Folded only where it cannot fail: -"abc" raises its error when it runs.
+          try {
+            return constant(e.op == ast::Op::Neg ? op_neg(operand->value) : operand->value, e);
+          } catch (const ScriptError&) {
+          }
         }
         auto u = make_expr(ExprOp::Unary, e);
         u->binop = e.op;
@@ -706,7 +708,7 @@ class Compiler {
           if (with_.empty()) {
             // ".x" outside With fails when it runs.
             m->target = make_expr(ExprOp::Raise, e);
-            m->target->slot = 505;
+            m->target->slot = err::kInvalidReference;
           } else {
             m->target = shallow(*with_.back());
           }
@@ -736,7 +738,7 @@ class Compiler {
         return c;
       }
     }
-    fail_at(1023, e.line, e.column);
+    fail_at(err::kExpectedExpression, e.line, e.column);
   }
 
   Globals& g_;

@@ -191,7 +191,7 @@ void Engine::reset() {
 
 void Engine::add_object(const std::string& name, ComPtr<IDispatch> object, bool global_members) {
   const std::string f = fold_name(name);
-  if (g_.names.count(f)) throw ScriptFailure(Failure{1041, std::string(error_text(1041)), {}, name, 0, 0});
+  if (g_.names.count(f)) throw ScriptFailure(Failure{err::kNameRedefined, std::string(error_text(err::kNameRedefined)), {}, name, 0, 0});
   g_.objects.push_back(AddedObject{name, std::move(object), global_members});
   g_.names[f] = GlobalSymbol{GlobalSymbol::Kind::Object, static_cast<std::int32_t>(g_.objects.size() - 1), {}};
 }
@@ -276,6 +276,7 @@ void Engine::add_code(std::string_view text) {
     run_outermost([&] {
       ast::Program prog = parse_program(*source);
       CompileScope scope;
+    scope.max_string = max_string();
       scope.source = source;
       g_.units.push_back(compile_program(g_, prog, scope));
       run_unit(*g_.units.back());
@@ -310,6 +311,7 @@ Variant Engine::eval(std::string_view text) {
   run_outermost([&] {
     auto tree = parse_expression(*source);
     CompileScope scope;
+    scope.max_string = max_string();
     scope.source = source;
     auto e = compile_expression(g_, *tree, scope);
     Frame f{nullptr, nullptr, nullptr, false};
@@ -361,7 +363,7 @@ void Engine::caught(const ScriptError& e) {
 void Engine::raise_error(std::span<const Variant> args) {
   auto given = [&](std::size_t i) { return i < args.size() && !args[i].deref().is_missing(); };
   if (args.empty()) fail(err::kWrongArgCount);
-  if (!given(0)) fail(449);
+  if (!given(0)) fail(err::kArgumentNotOptional);
   // Raised here, so numbers beyond what an HRESULT can carry stay whole.
   int number = to_i4(scalar(args[0].deref()));
   // An HRESULT with a VBScript number is raised as that number (&h8007000E is 7); other numbers
@@ -438,7 +440,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Eval: {
       const Expr& e = *s.exprs[0];
       if (e.op == ExprOp::Call && e.target->op == ExprOp::Builtin && is_conversion(*e.target->builtin))
-        fail(458);  // "Call CInt(1)": a conversion is no procedure
+        fail(err::kUnsupportedType);  // "Call CInt(1)": a conversion is no procedure
       if (e.op == ExprOp::Call) eval_call(*e.target, e.args, f, false);
       else if (e.op == ExprOp::Member) member_get(e, {}, f, false);
       else (void)eval(e, f);
@@ -622,7 +624,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
 
 void Engine::exec_redim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
-    if (s.fixed[i] || fixed_parameter(*s.exprs[i], f)) fail(10);  // "Dim a(3)" made a fixed array
+    if (s.fixed[i] || fixed_parameter(*s.exprs[i], f)) fail(err::kArrayFixed);  // "Dim a(3)" made a fixed array
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
     for (const auto& b : s.redim_bounds[i]) {
@@ -654,7 +656,7 @@ Variant loop_number(Variant v) {
   v = scalar(v);
   switch (v.type()) {
     case VarType::Empty: return Variant::from_i2(0);
-    case VarType::Null: throw ScriptError(94);
+    case VarType::Null: throw ScriptError(err::kInvalidUseOfNull);
     case VarType::Bool: return Variant::from_i2(v.as_bool() ? -1 : 0);
     case VarType::String: return Variant::from_r8(to_r8(v));
     case VarType::UI1: case VarType::I2: case VarType::I4: case VarType::R4: case VarType::R8:
@@ -713,7 +715,7 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
     step = s.exprs.size() > 3 ? loop_number(eval(*s.exprs[3], f)) : Variant::from_i2(1);
   } catch (const ScriptError& e) {
     if (!f.resume_next) throw;
-    return failed_header(e, s, f, 92);
+    return failed_header(e, s, f, err::kForLoopNotInitialized);
   }
   if (is_small_int(from) && is_small_int(to) && is_small_int(step)) {
     const bool wide = from.type() == VarType::I4 || to.type() == VarType::I4 || step.type() == VarType::I4;
@@ -766,7 +768,7 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
     items = for_each_items(s, f, collection);
   } catch (const ScriptError& e) {
     if (!f.resume_next) throw;
-    return failed_header(e, s, f, 451);
+    return failed_header(e, s, f, err::kNotACollection);
   }
   const Expr& var = *s.exprs[0];
   for (std::size_t i = 0; i < items->size(); ++i) {
@@ -798,14 +800,14 @@ std::shared_ptr<SafeArray> Engine::for_each_items(const Stmt& s, Frame& f, bool&
       list = invoke_external(coll.as_dispatch().get(), DISPID_NEWENUM, kGet, none,
                              is_added_object(coll.as_dispatch().get()));
     } catch (const ScriptError& e) {
-      if (e.number() == err::kNoSuchMember) fail(451);
+      if (e.number() == err::kNoSuchMember) fail(err::kNotACollection);
       throw;
     }
-    if (!list.is_array()) fail(451);
+    if (!list.is_array()) fail(err::kNotACollection);
     items = list.array_ptr();
     collection = true;
   } else {
-    fail(451);
+    fail(err::kNotACollection);
   }
   return items;
 }
@@ -882,7 +884,7 @@ Variant* Engine::variable(const Expr& e, Frame& f) {
 Variant& Engine::target(const Expr& e, Frame& f) {
   Variant* v = variable(e, f);
   // A name that means a procedure, a built-in or an object cannot take a value.
-  if (!v) fail_named(501, e.name);
+  if (!v) fail_named(err::kIllegalAssignment, e.name);
   return *v;
 }
 
@@ -916,7 +918,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     case ExprOp::ObjectMember:
       break;
     default:
-      fail(501);
+      fail(err::kIllegalAssignment);
   }
   // Member and element assignment: find the object or array and the arguments.
   const Expr* callee = &target;
@@ -942,7 +944,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
       std::vector<std::shared_ptr<SafeArray>> keep;
       const bool nested = callee->op == ExprOp::Call;
       Variant* v = nested ? element(*callee, f, keep) : variable(*callee, f);
-      if (!v) fail(501);
+      if (!v) fail(err::kIllegalAssignment);
       if (v->is_array()) {
         const std::vector<std::int32_t> idx = indices(args, f);
         Variant stored = is_set ? std::move(value) : let_value(std::move(value));
@@ -1025,7 +1027,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
       return;
     }
     default:
-      fail(501);
+      fail(err::kIllegalAssignment);
   }
 }
 
@@ -1112,37 +1114,9 @@ Variant Engine::eval_binary(const Expr& e, Frame& f) {
   const bool simple_right = re.op == ExprOp::Const || re.op == ExprOp::Local || re.op == ExprOp::Global;
   const Variant& a = simple_right ? eval_ref(le, f, t1) : (t1 = eval(le, f), t1);
   const Variant& b = eval_ref(re, f, t2);
-  using ast::Op;
   // A literal on one side decides how a string compares with a number.
   const unsigned literals = (le.op == ExprOp::Const ? kLeftLiteral : 0u) | (re.op == ExprOp::Const ? kRightLiteral : 0u);
-  auto cmp = [&](auto pred) -> Variant {
-    const Compare c = compare(a, b, false, literals);
-    if (c == Compare::Null) return Variant::null();
-    return Variant::from_bool(pred(c));
-  };
-  switch (e.binop) {
-    case Op::Add: return op_add(a, b);
-    case Op::Sub: return op_sub(a, b);
-    case Op::Mul: return op_mul(a, b);
-    case Op::Div: return op_div(a, b);
-    case Op::IntDiv: return op_intdiv(a, b);
-    case Op::Mod: return op_mod(a, b);
-    case Op::Pow: return op_pow(a, b);
-    case Op::Concat: return op_concat(a, b, max_string());
-    case Op::And: return op_and(a, b);
-    case Op::Or: return op_or(a, b);
-    case Op::Xor: return op_xor(a, b);
-    case Op::Eqv: return op_eqv(a, b);
-    case Op::Imp: return op_imp(a, b);
-    case Op::Eq: return cmp([](Compare c) { return c == Compare::Equal; });
-    case Op::Ne: return cmp([](Compare c) { return c != Compare::Equal; });
-    case Op::Lt: return cmp([](Compare c) { return c == Compare::Less; });
-    case Op::Le: return cmp([](Compare c) { return c != Compare::Greater; });
-    case Op::Gt: return cmp([](Compare c) { return c == Compare::Greater; });
-    case Op::Ge: return cmp([](Compare c) { return c != Compare::Less; });
-    case Op::Is: return Variant::from_bool(is_same_object(a, b));
-    default: fail(err::kTypeMismatch);
-  }
+  return binary_operation(e.binop, a, b, max_string(), literals);
 }
 
 Variant Engine::eval_new(const Expr& e) {
@@ -1150,7 +1124,7 @@ Variant Engine::eval_new(const Expr& e) {
     const std::string f = fold_name(e.name);
     if (f == "regexp") return Variant::from_dispatch(make_regexp());
     const auto it = g_.names.find(f);
-    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Class) fail_named(506, e.name);
+    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Class) fail_named(err::kClassNotDefined, e.name);
     const_cast<Expr&>(e).slot = it->second.index;
   }
   const code::ClassInfo* cls = g_.classes[static_cast<std::size_t>(e.slot)].get();
@@ -1577,6 +1551,7 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       }
       check_stack();
       CompileScope scope;
+    scope.max_string = max_string();
       scope.source = source;
       if (e.intrinsic != Intrinsic::ExecuteGlobal) {
         scope.procedure = f.proc && f.locals ? f.proc : nullptr;
@@ -1584,7 +1559,7 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       }
       // Code that does not compile raises "Syntax error" from the compiler, whatever it lacks.
       auto compilation_error = [] {
-        return ScriptError(1002, std::string(error_text(1002)), "Microsoft VBScript compilation error");
+        return ScriptError(err::kSyntaxError, std::string(error_text(err::kSyntaxError)), "Microsoft VBScript compilation error");
       };
       if (e.intrinsic == Intrinsic::Eval) {
         code::ExprPtr code;
@@ -1634,13 +1609,13 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       // the safe subset: this host has no registry of other scriptable classes.
       if (folded == "vbscript.regexp") return Variant::from_dispatch(make_regexp());
       if (folded == "scripting.dictionary") return Variant::from_dispatch(make_dictionary());
-      fail_named(429, name);
+      fail_named(err::kCannotCreateObject, name);
     }
     case Intrinsic::GetObject:
-      fail_named(429, args.empty() ? std::string() : text(0));
+      fail_named(err::kCannotCreateObject, args.empty() ? std::string() : text(0));
     case Intrinsic::MsgBox: {
       need(1, 5, e.name);
-      if (!allow_ui_ || !ui_.message_box) fail_named(70, "MsgBox");
+      if (!allow_ui_ || !ui_.message_box) fail_named(err::kPermissionDenied, "MsgBox");
       const std::string prompt = text(0);
       const Variant b = value(1);
       const int buttons = b.is_missing() ? 0 : to_i4(scalar(b));
@@ -1652,7 +1627,7 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
     }
     case Intrinsic::InputBox: {
       need(1, 7, e.name);
-      if (!allow_ui_ || !ui_.input_box) fail_named(70, "InputBox");
+      if (!allow_ui_ || !ui_.input_box) fail_named(err::kPermissionDenied, "InputBox");
       const std::string prompt = text(0);
       const std::string title = args.size() > 1 ? text(1) : std::string("VBScript");
       const std::string def = args.size() > 2 ? text(2) : std::string();

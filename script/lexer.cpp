@@ -180,7 +180,7 @@ class Lexer {
     while (pos_ < src_.size() && is_ident_char(src_[pos_])) advance(1);
     t.type = Tok::Ident;
     t.text = std::string(src_.substr(start, pos_ - start));
-    if (t.text.size() > kMaxIdentifier) fail_at(1030, t);
+    if (t.text.size() > kMaxIdentifier) fail_at(err::kIdentifierTooLong, t);
     t.kw = keyword_of(t.text);
   }
 
@@ -188,10 +188,10 @@ class Lexer {
     advance(1);
     const std::size_t start = pos_;
     while (pos_ < src_.size() && src_[pos_] != ']' && src_[pos_] != '\r' && src_[pos_] != '\n') advance(1);
-    if (pos_ >= src_.size() || src_[pos_] != ']') fail(1007);
+    if (pos_ >= src_.size() || src_[pos_] != ']') fail(err::kExpectedRBracket);
     t.type = Tok::Ident;
     t.text = std::string(src_.substr(start, pos_ - start));
-    if (t.text.size() > kMaxIdentifier) fail_at(1030, t);
+    if (t.text.size() > kMaxIdentifier) fail_at(err::kIdentifierTooLong, t);
     advance(1);
   }
 
@@ -213,7 +213,7 @@ class Lexer {
         while (pos_ < src_.size() && is_digit(src_[pos_])) advance(1);
       }
     }
-    if (pos_ < src_.size() && is_letter(src_[pos_])) fail(1002);
+    if (pos_ < src_.size() && is_letter(src_[pos_])) fail(err::kSyntaxError);
     // from_chars reads "1.5" the same under every C locale a host program may have set.
     const std::string_view text = src_.substr(start, pos_ - start);
     double value = 0;
@@ -221,10 +221,10 @@ class Lexer {
     if (r.ec == std::errc::result_out_of_range) {
       // Too small a number is 0 (1e-400); only too large a one is invalid.
       const std::size_t e = text.find_first_of("eE");
-      if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') fail_at(1031, t);
+      if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') fail_at(err::kInvalidNumber, t);
       value = 0;
     } else if (!std::isfinite(value)) {
-      fail_at(1031, t);
+      fail_at(err::kInvalidNumber, t);
     }
     if (!real && value <= 2147483647.0) {
       t.type = Tok::Integer;
@@ -247,11 +247,11 @@ class Lexer {
       const char c = src_[pos_];
       const int d = is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
       value = value * base + d;
-      if (value > 0xFFFFFFFFu) fail_at(1031, t);
+      if (value > 0xFFFFFFFFu) fail_at(err::kInvalidNumber, t);
       ++digits;
       advance(1);
     }
-    if (digits == 0) fail_at(1031, t);
+    if (digits == 0) fail_at(err::kInvalidNumber, t);
     bool long_suffix = false;
     if (pos_ < src_.size() && src_[pos_] == '&') { long_suffix = true; advance(1); }
     t.type = Tok::Integer;
@@ -266,7 +266,7 @@ class Lexer {
     advance(1);
     std::string text;
     for (;;) {
-      if (pos_ >= src_.size() || src_[pos_] == '\r' || src_[pos_] == '\n') fail_at(1033, t);
+      if (pos_ >= src_.size() || src_[pos_] == '\r' || src_[pos_] == '\n') fail_at(err::kUnterminatedString, t);
       if (src_[pos_] == '"') {
         if (pos_ + 1 < src_.size() && src_[pos_ + 1] == '"') {
           text += '"';
@@ -287,7 +287,7 @@ class Lexer {
     advance(1);
     const std::size_t start = pos_;
     while (pos_ < src_.size() && src_[pos_] != '#' && src_[pos_] != '\r' && src_[pos_] != '\n') advance(1);
-    if (pos_ >= src_.size() || src_[pos_] != '#') fail_at(1032, t);
+    if (pos_ >= src_.size() || src_[pos_] != '#') fail_at(err::kInvalidCharacter, t);
     t.type = Tok::Date;
     t.text = std::string(src_.substr(start, pos_ - start));
     advance(1);
@@ -320,7 +320,7 @@ class Lexer {
         else if (next_is('<')) { t.type = Tok::Ne; len = 2; }
         else t.type = Tok::Gt;
         break;
-      default: fail(1032);
+      default: fail(err::kInvalidCharacter);
     }
     advance(len);
   }

@@ -21,15 +21,15 @@ int error_number_of(HRESULT hr) {
     case DISP_E_MEMBERNOTFOUND:
     case DISP_E_UNKNOWNNAME: return err::kNoSuchMember;
     case DISP_E_BADPARAMCOUNT: return err::kWrongArgCount;
-    case DISP_E_PARAMNOTOPTIONAL: return 449;
-    case DISP_E_NONAMEDARGS: return 446;
-    case DISP_E_ARRAYISLOCKED: return 10;
-    case DISP_E_BADVARTYPE: return 458;
+    case DISP_E_PARAMNOTOPTIONAL: return err::kArgumentNotOptional;
+    case DISP_E_NONAMEDARGS: return err::kNoNamedArguments;
+    case DISP_E_ARRAYISLOCKED: return err::kArrayFixed;
+    case DISP_E_BADVARTYPE: return err::kUnsupportedType;
     case E_OUTOFMEMORY: return err::kOutOfMemory;
     case E_INVALIDARG: return err::kInvalidProcedureCall;
-    case E_NOTIMPL: return 445;
-    case E_POINTER: return 91;
-    case E_NOINTERFACE: return 430;
+    case E_NOTIMPL: return err::kActionNotSupported;
+    case E_POINTER: return err::kObjectNotSet;
+    case E_NOINTERFACE: return err::kNoAutomation;
     default: return hr;
   }
 }
@@ -291,7 +291,7 @@ std::int64_t rounded_integer(const Variant& v, Num& kind) {
 Variant scalar(const Variant& v) {
   const Variant& d = v.deref();
   if (!d.is_object()) return d;
-  if (d.type() == VarType::Dispatch && !d.as_dispatch()) throw ScriptError(91);
+  if (d.type() == VarType::Dispatch && !d.as_dispatch()) throw ScriptError(err::kObjectNotSet);
   try {
     return default_value(d);
   } catch (const VariantError& e) {
@@ -493,6 +493,38 @@ Compare compare(const Variant& x, const Variant& y, bool text_compare, unsigned 
   if (oa.kind <= Num::I4 && ob.kind <= Num::I4) return order(oa.i, ob.i);
   if (oa.kind == Num::CY && ob.kind == Num::CY) return order(oa.cy, ob.cy);
   return order(as_double(oa), as_double(ob));
+}
+
+Variant binary_operation(ast::Op op, const Variant& a, const Variant& b, std::size_t max_length, unsigned literals) {
+  using ast::Op;
+  auto cmp = [&](auto pred) -> Variant {
+    const Compare c = compare(a, b, false, literals);
+    if (c == Compare::Null) return Variant::null();
+    return Variant::from_bool(pred(c));
+  };
+  switch (op) {
+    case Op::Add: return op_add(a, b);
+    case Op::Sub: return op_sub(a, b);
+    case Op::Mul: return op_mul(a, b);
+    case Op::Div: return op_div(a, b);
+    case Op::IntDiv: return op_intdiv(a, b);
+    case Op::Mod: return op_mod(a, b);
+    case Op::Pow: return op_pow(a, b);
+    case Op::Concat: return op_concat(a, b, max_length);
+    case Op::And: return op_and(a, b);
+    case Op::Or: return op_or(a, b);
+    case Op::Xor: return op_xor(a, b);
+    case Op::Eqv: return op_eqv(a, b);
+    case Op::Imp: return op_imp(a, b);
+    case Op::Eq: return cmp([](Compare c) { return c == Compare::Equal; });
+    case Op::Ne: return cmp([](Compare c) { return c != Compare::Equal; });
+    case Op::Lt: return cmp([](Compare c) { return c == Compare::Less; });
+    case Op::Le: return cmp([](Compare c) { return c != Compare::Greater; });
+    case Op::Gt: return cmp([](Compare c) { return c == Compare::Greater; });
+    case Op::Ge: return cmp([](Compare c) { return c != Compare::Less; });
+    case Op::Is: return Variant::from_bool(is_same_object(a, b));
+    default: mismatch();
+  }
 }
 
 bool is_same_object(const Variant& x, const Variant& y) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/variant.h"
+#include "script/ast.h"
 
 namespace script {
 
@@ -43,6 +44,11 @@ constexpr unsigned kRightLiteral = 2;
 [[nodiscard]] Compare compare(const Variant& a, const Variant& b, bool text_compare = false, unsigned literals = 0);
 // "a Is b": both must be objects (error 424 otherwise).
 [[nodiscard]] bool is_same_object(const Variant& a, const Variant& b);
+
+// A binary operator of the language as the interpreter runs it and the compiler folds it:
+// `max_length` bounds a concatenation, `literals` tells a comparison which sides were literals.
+[[nodiscard]] Variant binary_operation(ast::Op op, const Variant& a, const Variant& b, std::size_t max_length,
+                                       unsigned literals = 0);
 
 // The truth of a condition (If, While, Until): Null and Empty are false.
 [[nodiscard]] bool is_true(const Variant& v);

@@ -1,6 +1,7 @@
 // Date and time functions. Dates are OLE dates; the machine's locale names and formats them.
 #include "script/builtins/dates.h"
 
+#include "platform/calendar.h"
 #include "platform/text.h"
 #include "script/builtins/support.h"
 
@@ -16,46 +17,19 @@ namespace com = platform::com;
 
 namespace {
 
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
+using platform::calendar::day_number;
+using platform::calendar::days_in_month;
+using platform::calendar::floor_div;
+using platform::calendar::weekday_of;
 
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = floor_div(y, 400);
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + std::int64_t(doe) - 719468;
-}
-
-const std::int64_t kEpoch = days_from_civil(1899, 12, 30);
-
-int days_in_month(std::int64_t y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m == 2 && (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return 29;
-  return kDays[m - 1];
+void civil_of(std::int64_t day, int& year, int& month, int& mday) {
+  const platform::calendar::Civil c = platform::calendar::civil_of(day);
+  year = int(c.year);
+  month = c.month;
+  mday = c.day;
 }
 
 }  // namespace
-
-std::int64_t day_number(std::int64_t year, int month, int day) {
-  return days_from_civil(year, unsigned(month), unsigned(day)) - kEpoch;
-}
-
-void civil_of(std::int64_t day, int& year, int& month, int& mday) {
-  const std::int64_t z = day + kEpoch + 719468;
-  const std::int64_t era = floor_div(z, 146097);
-  const unsigned doe = unsigned(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  mday = int(doy - (153 * mp + 2) / 5 + 1);
-  month = int(mp < 10 ? mp + 3 : mp - 9);
-  year = int(std::int64_t(yoe) + era * 400 + (month <= 2));
-}
-
-int weekday_of(std::int64_t day) { return int(((day + 6) % 7 + 7) % 7) + 1; }
 
 // Negative OLE dates count the day backwards and the time forwards.
 Moment moment_of(double ole) {

@@ -30,7 +30,7 @@ bool is_null(Args a, std::size_t i) { return given(a, i) && arg(a, i).is_null();
 static const Variant& non_null(Args a, std::size_t i) {
   const Variant& v = arg(a, i);
   if (v.is_null()) raise(kInvalidUseOfNull);
-  if (v.is_missing()) raise(449);  // Argument not optional
+  if (v.is_missing()) raise(err::kArgumentNotOptional);  // Argument not optional
   return v;
 }
 

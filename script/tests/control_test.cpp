@@ -278,6 +278,29 @@ TEST(ScriptControl, EvalAnswersValues) {
   EXPECT_EQ(platform::com::to_string(p.control.eval("\"a\" & Twice(4)")), "a8");
 }
 
+// Const folds with the interpreter's own operators and limits: a constant of two 600,000
+// character literals is the string the same expression gives a variable; an expression that
+// raises is no compile error but raises where the constant is used, as "-text" does.
+TEST(ScriptControl, ConstantsFoldAsTheInterpreterRuns) {
+  PluginControl p;
+  const std::string half(600000, 'x');
+  p.control.add_code("Const A = \"" + half + "\" & \"" + half + "\"\n"
+                     "Dim v : v = \"" + half + "\" & \"" + half + "\"\n");
+  EXPECT_EQ(platform::com::to_i4(p.control.eval("Len(A)")), 1200000);
+  EXPECT_TRUE(platform::com::to_bool(p.control.eval("A = v")));
+
+  p.control.add_code("Const Bad = 1 / 0\nDim seen : seen = \"compiled\"\n");
+  EXPECT_EQ(platform::com::to_string(p.control.eval("seen")), "compiled");
+  EXPECT_THROW(p.control.execute_statement("x = Bad + 1"), ControlError);
+  EXPECT_EQ(p.control.error().number, 11);
+  p.control.add_code("Function F : Const Local = \"a\" + 1 : F = Local : End Function\n");
+  EXPECT_THROW(p.control.execute_statement("x = F()"), ControlError);
+  EXPECT_EQ(p.control.error().number, 13);
+  EXPECT_THROW(p.control.execute_statement("x = -\"abc\""), ControlError);
+  EXPECT_EQ(p.control.error().number, 13);
+  EXPECT_EQ(p.control.error().line, 1);
+}
+
 }  // namespace
 
 // The plugin engine may run a statement before the object it needs is added: the failed
