@@ -5,12 +5,16 @@
 #include "script/objects.h"
 #include "script/operators.h"
 #include "script/parser.h"
+#include "script/user_wait.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace script {
 
@@ -105,6 +109,21 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
 
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
+// The process's resident memory. Read from /proc (a few microseconds, whatever the heap holds),
+// through a descriptor each thread keeps open.
+std::size_t heap_in_use() {
+  thread_local const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[128];
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  unsigned long size = 0, resident = 0;
+  if (std::sscanf(buf, "%lu %lu", &size, &resident) != 2) return 0;
+  static const long page = ::sysconf(_SC_PAGESIZE);
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page > 0 ? page : 4096);
+}
+
 // The conversion functions, which a statement cannot call ("Call CInt(1)" raises 458).
 bool is_conversion(const Builtin& b) {
   static constexpr std::string_view kNames[] = {"cbool", "cbyte", "ccur", "cdate", "cdbl", "cint", "clng", "csng", "cstr"};
@@ -113,6 +132,29 @@ bool is_conversion(const Builtin& b) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Waits for the user
+
+namespace {
+thread_local std::chrono::steady_clock::duration t_waited{};
+thread_local std::chrono::steady_clock::time_point t_waiting_since;
+thread_local int t_wait_depth = 0;
+}  // namespace
+
+UserWait::UserWait() {
+  if (t_wait_depth++ == 0) t_waiting_since = std::chrono::steady_clock::now();
+}
+
+UserWait::~UserWait() {
+  if (--t_wait_depth == 0) t_waited += std::chrono::steady_clock::now() - t_waiting_since;
+}
+
+std::chrono::steady_clock::duration UserWait::total() {
+  // A wait still open counts up to now, so a time-out checked inside it leaves it out.
+  if (t_wait_depth > 0) return t_waited + (std::chrono::steady_clock::now() - t_waiting_since);
+  return t_waited;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
@@ -140,7 +182,9 @@ void Engine::renew_token() {
 
 void Engine::start_clock(const char* stack_base) {
   started_ = std::chrono::steady_clock::now();
-  outside_ = {};
+  waited_at_start_ = UserWait::total();
+  out_of_memory_ = false;
+  heap_at_start_ = max_memory_ ? heap_in_use() : 0;
   ticks_ = kTickBatch;
   timed_out_ = false;
   depth_ = 0;
@@ -157,7 +201,7 @@ Engine::Entry::Entry(Engine& e)
 }
 
 Engine::Entry::~Entry() {
-  --engine_.running_;
+  if (--engine_.running_ == 0) engine_.end_of_run();
   engine_.located_ = located_;
   engine_.error_stmt_ = stmt_;
   engine_.error_proc_ = proc_;
@@ -186,6 +230,7 @@ void Engine::reset() {
   implicit_made_.clear();
   renew_token();
   err_ = {};
+  retained_ = 0;
   shutting_down_ = false;
 }
 
@@ -201,9 +246,11 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
   if (running_ == 0) start_clock(static_cast<const char*>(__builtin_frame_address(0)));
   ++running_;
   struct Leave {
-    int& r;
-    ~Leave() { --r; }
-  } leave{running_};
+    Engine& e;
+    ~Leave() {
+      if (--e.running_ == 0) e.end_of_run();
+    }
+  } leave{*this};
   try {
     body();
   } catch (const SyntaxError& e) {
@@ -234,6 +281,17 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     throw ScriptFailure(failure_);
   } catch (const TimeoutError&) {
     timed_out_failure(source);
+  } catch (const MemoryLimitError&) {
+    Failure f{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)), "Microsoft VBScript runtime error",
+              {}, 0, 0};
+    if (located_ && error_stmt_) {
+      f.line = error_stmt_->line;
+      f.column = error_stmt_->column;
+      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+    }
+    located_ = false;
+    failure_ = std::move(f);
+    throw ScriptFailure(failure_);
   } catch (const ScriptFailure&) {
     throw;
   } catch (const std::exception& e) {
@@ -272,11 +330,22 @@ void Engine::run_unit(code::Unit& unit) {
 void Engine::add_code(std::string_view text) {
   auto source = std::make_shared<const std::string>(text);
   const std::size_t made = implicit_made_.size();
+  const std::size_t units = g_.units.size();
+  // Top-level code runs once: its unit goes when nothing runs any more (its procedures and
+  // classes live on in the globals). Until then a failure may still point into it.
+  struct Release {
+    Engine& e;
+    std::size_t units;
+    ~Release() {
+      if (e.running_ != 0) return;
+      e.g_.units.resize(units);
+    }
+  } release{*this, units};
   try {
     run_outermost([&] {
       ast::Program prog = parse_program(*source);
       CompileScope scope;
-    scope.max_string = max_string();
+      scope.max_string = max_string();
       scope.source = source;
       g_.units.push_back(compile_program(g_, prog, scope));
       run_unit(*g_.units.back());
@@ -323,14 +392,41 @@ Variant Engine::eval(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Limits
 
+void Engine::check_limits() {
+  ctx_.allocated = 0;
+  check_time();
+  check_memory();
+}
+
 void Engine::check_time() {
   ticks_ = kTickBatch;
   if (timeout_.count() <= 0) return;
-  const auto own = std::chrono::steady_clock::now() - started_ - outside_;
+  // All the script's time counts, inside added objects too, except waits for the user.
+  const auto own = std::chrono::steady_clock::now() - started_ - (UserWait::total() - waited_at_start_);
   if (own > timeout_) {
     timed_out_ = true;
     throw TimeoutError();
   }
+}
+
+// The engine's memory: what earlier runs left in it and what this run added to the heap. The
+// heap is the process's, so what other threads do meanwhile counts too; the host runs scripts
+// on its own thread while the others wait.
+std::size_t Engine::memory_in_use() const {
+  const std::size_t now = heap_in_use();
+  if (now >= heap_at_start_) return retained_ + (now - heap_at_start_);
+  return retained_ - std::min(retained_, heap_at_start_ - now);
+}
+
+void Engine::check_memory() {
+  if (max_memory_ == 0 || memory_in_use() <= max_memory_) return;
+  out_of_memory_ = true;
+  throw MemoryLimitError();
+}
+
+void Engine::end_of_run() {
+  failed_units_.clear();
+  if (max_memory_) retained_ = memory_in_use();
 }
 
 void Engine::check_stack() {
@@ -358,6 +454,7 @@ void Engine::caught(const ScriptError& e) {
   err_.help_file = e.help_file();
   err_.help_context = e.help_context();
   located_ = false;
+  failed_units_.clear();
 }
 
 void Engine::raise_error(std::span<const Variant> args) {
@@ -388,7 +485,10 @@ void Engine::raise_error(std::span<const Variant> args) {
 
 Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
   try {
-    return exec_inner(s, f);
+    const Flow fl = exec_inner(s, f);
+    // A statement that made much new text or many elements has the memory measured at once.
+    if (ctx_.allocated > kMeasureAfterBytes) check_limits();
+    return fl;
   } catch (const ScriptError& e) {
     if (!f.resume_next) {
       if (!located_) {
@@ -413,6 +513,13 @@ Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
     caught(se);
     return Flow::Normal;
   } catch (const TimeoutError&) {
+    if (!located_) {
+      located_ = true;
+      error_stmt_ = &s;
+      error_proc_ = f.proc;
+    }
+    throw;
+  } catch (const MemoryLimitError&) {
     if (!located_) {
       located_ = true;
       error_stmt_ = &s;
@@ -461,6 +568,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
         auto& text = const_cast<std::string&>(target->as_string());
         if (text.size() + rhs.as_string().size() > max_string()) fail(err::kOutOfMemory);
         text += rhs.as_string();
+        ctx_.allocated += rhs.as_string().size();
       } else {
         Variant r = op_concat(*target, rhs, max_string());
         store(this->target(*s.exprs[0], f), std::move(r));
@@ -617,6 +725,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
       total *= static_cast<std::uint64_t>(b + 1);
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
     }
+    ctx_.allocated += total * sizeof(Variant);
     // "Dim a()" leaves the array unallocated (no bounds) until ReDim.
     store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds))));
   }
@@ -636,6 +745,7 @@ void Engine::exec_redim(const Stmt& s, Frame& f) {
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
       bounds.push_back({0, static_cast<std::uint32_t>(count)});
     }
+    ctx_.allocated += total * sizeof(Variant);
     Variant* v = &target(*s.exprs[i], f);
     if (s.preserve && v->is_array() && v->as_array().dimensions() != 0) {
       const SafeArray& old = v->as_array();
@@ -797,8 +907,7 @@ std::shared_ptr<SafeArray> Engine::for_each_items(const Stmt& s, Frame& f, bool&
     Variant list;
     try {
       std::vector<Variant> none;
-      list = invoke_external(coll.as_dispatch().get(), DISPID_NEWENUM, kGet, none,
-                             is_added_object(coll.as_dispatch().get()));
+      list = invoke_external(coll.as_dispatch().get(), DISPID_NEWENUM, kGet, none);
     } catch (const ScriptError& e) {
       if (e.number() == err::kNoSuchMember) fail(err::kNotACollection);
       throw;
@@ -975,7 +1084,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         }
         std::vector<Variant> vals = external_args(args, f);
         vals.push_back(std::move(value));
-        invoke_external(d.get(), DISPID_VALUE, put, vals, is_added_object(d.get()));
+        invoke_external(d.get(), DISPID_VALUE, put, vals);
         return;
       }
       fail_named(err::kTypeMismatch, callee->name);
@@ -986,7 +1095,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     case ExprOp::ObjectMember: {
       std::vector<Variant> vals = external_args(args, f);
       vals.push_back(std::move(value));
-      invoke_external(g_.objects[callee->slot].object.get(), callee->dispid, put, vals, true);
+      invoke_external(g_.objects[callee->slot].object.get(), callee->dispid, put, vals);
       return;
     }
     case ExprOp::Member: {
@@ -995,7 +1104,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         DispId id;
         if (failed(err_object_->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
         std::vector<Variant> vals{std::move(value)};
-        invoke_external(err_object_.get(), id, put, vals, false);
+        invoke_external(err_object_.get(), id, put, vals);
         return;
       }
       Variant tmp;
@@ -1023,7 +1132,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
       if (failed(d->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
       std::vector<Variant> vals = external_args(args, f);
       vals.push_back(is_set ? std::move(value) : let_value(std::move(value)));
-      invoke_external(d.get(), id, put, vals, is_added_object(d.get()));
+      invoke_external(d.get(), id, put, vals);
       return;
     }
     default:
@@ -1116,7 +1225,9 @@ Variant Engine::eval_binary(const Expr& e, Frame& f) {
   const Variant& b = eval_ref(re, f, t2);
   // A literal on one side decides how a string compares with a number.
   const unsigned literals = (le.op == ExprOp::Const ? kLeftLiteral : 0u) | (re.op == ExprOp::Const ? kRightLiteral : 0u);
-  return binary_operation(e.binop, a, b, max_string(), literals);
+  Variant r = binary_operation(e.binop, a, b, max_string(), literals);
+  if (e.binop == ast::Op::Concat && r.type() == VarType::String) ctx_.allocated += r.as_string().size();
+  return r;
 }
 
 Variant Engine::eval_new(const Expr& e) {
@@ -1180,7 +1291,7 @@ Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args,
       return call_script(*p, args, f, inst);
     }
     std::vector<Variant> vals = external_args(args, f);
-    return invoke_external(d.get(), DISPID_VALUE, kMethod, vals, is_added_object(d.get()));
+    return invoke_external(d.get(), DISPID_VALUE, kMethod, vals);
   }
   if (args.empty()) return callee;
   fail_named(err::kTypeMismatch, site.name.empty() ? std::string_view("") : std::string_view(site.name));
@@ -1204,7 +1315,7 @@ Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f
     case ExprOp::ObjectMember: {
       std::vector<Variant> vals = external_args(args, f);
       return invoke_external(g_.objects[static_cast<std::size_t>(t.slot)].object.get(), t.dispid,
-                             args.empty() && !want_value ? kMethod : (args.empty() ? kGet : kMethod), vals, true);
+                             args.empty() && !want_value ? kMethod : (args.empty() ? kGet : kMethod), vals);
     }
     case ExprOp::Member: return member_get(t, args, f, true);
     case ExprOp::Local:
@@ -1236,7 +1347,7 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     std::vector<Variant> vals;
     for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
     if (site.cached_member == ErrObject::kRaise) raise_error(vals);
-    return invoke_external(err_object_.get(), site.cached_member, kMethod, vals, false);
+    return invoke_external(err_object_.get(), site.cached_member, kMethod, vals);
   }
   Variant tmp;
   const Variant& objv = eval_ref(*m.target, f, tmp);
@@ -1283,18 +1394,18 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     }
   }
   std::vector<Variant> vals = external_args(args, f);
-  if (args.empty()) return invoke_external(d.get(), id, kGet, vals, added);
+  if (args.empty()) return invoke_external(d.get(), id, kGet, vals);
   try {
-    return invoke_external(d.get(), id, kMethod, vals, added);
+    return invoke_external(d.get(), id, kMethod, vals);
   } catch (const ScriptError& e) {
     if (e.number() != err::kWrongArgCount) throw;
   }
   // A property without arguments, then its value indexed: m.SubMatches(0).
   std::vector<Variant> none;
-  const Variant v = invoke_external(d.get(), id, kGet, none, added);
+  const Variant v = invoke_external(d.get(), id, kGet, none);
   if (v.is_array()) return index_array(v, args, f);
   if (v.type() != VarType::Dispatch || !v.as_dispatch()) fail_named(err::kWrongArgCount, m.name);
-  return invoke_external(v.as_dispatch().get(), DISPID_VALUE, kGet, vals, is_added_object(v.as_dispatch().get()));
+  return invoke_external(v.as_dispatch().get(), DISPID_VALUE, kGet, vals);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1315,18 +1426,20 @@ std::vector<Variant> Engine::external_args(std::span<const ExprPtr> args, Frame&
   return vals;
 }
 
-Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std::span<Variant> args, bool added) {
+Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std::span<Variant> args) {
   Variant result;
   clear_error_info();
-  const auto t0 = added ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   HRESULT hr = disp->invoke(id, kind, args, &result);
   if (hr == DISP_E_MEMBERNOTFOUND && (kind == kGet || kind == kMethod)) {
     // Properties and methods without arguments answer either way in VBScript.
     clear_error_info();
     hr = disp->invoke(id, kind == kGet ? kMethod : kGet, args, &result);
   }
-  if (added) outside_ += std::chrono::steady_clock::now() - t0;
   if (timed_out_) throw TimeoutError();
+  if (out_of_memory_) throw MemoryLimitError();
+  // A call may take long (a file search): the clock is read after each one, not only every few
+  // thousand statements.
+  if (timeout_.count() > 0) check_time();
   if (failed(hr)) {
     const auto info = take_error_info();
     const int number = error_number_of(hr);
@@ -1571,25 +1684,32 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
         }
         return eval(*code, f);
       }
+      std::unique_ptr<code::Unit> unit;
       try {
         ast::Program prog = parse_program(*source);
-        g_.units.push_back(compile_program(g_, prog, scope));
+        unit = compile_program(g_, prog, scope);
       } catch (const SyntaxError&) {
         throw compilation_error();
       }
-      code::Unit& unit = *g_.units.back();
       ++depth_;
       struct Depth {
         int& d;
         ~Depth() { --d; }
       } depth{depth_};
-      if (e.intrinsic == Intrinsic::ExecuteGlobal || !scope.procedure) {
-        std::vector<Variant> locals(static_cast<std::size_t>(unit.main->local_count));
-        Frame nf{locals.data(), nullptr, unit.main.get(), false};
-        exec_block(unit.main->body, nf);
-      } else {
-        Frame nf{f.locals, f.me, unit.main.get(), false};
-        exec_block(unit.main->body, nf);
+      // The unit goes once it has run ("Do : Execute s : Loop" keeps nothing); its procedures
+      // and classes live on in the globals. A failure keeps it while the error may point into it.
+      try {
+        if (e.intrinsic == Intrinsic::ExecuteGlobal || !scope.procedure) {
+          std::vector<Variant> locals(static_cast<std::size_t>(unit->main->local_count));
+          Frame nf{locals.data(), nullptr, unit->main.get(), false};
+          exec_block(unit->main->body, nf);
+        } else {
+          Frame nf{f.locals, f.me, unit->main.get(), false};
+          exec_block(unit->main->body, nf);
+        }
+      } catch (...) {
+        failed_units_.push_back(std::move(unit));
+        throw;
       }
       return {};
     }
@@ -1620,9 +1740,11 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       const Variant b = value(1);
       const int buttons = b.is_missing() ? 0 : to_i4(scalar(b));
       const std::string title = args.size() > 2 ? text(2) : std::string("VBScript");
-      const auto t0 = std::chrono::steady_clock::now();
-      const int r = ui_.message_box(prompt, buttons, title);
-      outside_ += std::chrono::steady_clock::now() - t0;
+      int r;
+      {
+        UserWait wait;
+        r = ui_.message_box(prompt, buttons, title);
+      }
       return Variant::from_i2(static_cast<std::int16_t>(r));
     }
     case Intrinsic::InputBox: {
@@ -1631,9 +1753,11 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       const std::string prompt = text(0);
       const std::string title = args.size() > 1 ? text(1) : std::string("VBScript");
       const std::string def = args.size() > 2 ? text(2) : std::string();
-      const auto t0 = std::chrono::steady_clock::now();
-      const auto r = ui_.input_box(prompt, title, def);
-      outside_ += std::chrono::steady_clock::now() - t0;
+      std::optional<std::string> r;
+      {
+        UserWait wait;
+        r = ui_.input_box(prompt, title, def);
+      }
       if (!r) return {};
       return Variant::from_string(*r);
     }

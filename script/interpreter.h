@@ -28,6 +28,13 @@ class TimeoutError : public std::exception {
   const char* what() const noexcept override { return "time-out"; }
 };
 
+// The engine's memory grew beyond its limit. Not a ScriptError either: the script ends with
+// error 7 "Out of memory", whatever On Error says, before it takes the host's memory.
+class MemoryLimitError : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+
 // A failure that leaves the engine: the error and where it happened in the added code.
 struct Failure {
   int number = 0;
@@ -78,6 +85,10 @@ class Engine {
   void set_safe_subset(bool v) { safe_subset_ = v; }
   void set_ui(UiHandlers ui) { ui_ = std::move(ui); }
   void set_max_call_depth(int depth) { max_depth_ = depth; }
+  // The most memory the engine may take in all, its globals and code included; 0: no limit.
+  void set_max_memory(std::size_t bytes) { max_memory_ = bytes; }
+  [[nodiscard]] std::size_t max_memory() const { return max_memory_; }
+  static constexpr std::size_t kDefaultMaxMemory = 256u << 20;
   BuiltinContext& builtin_context() { return ctx_; }
 
   void add_object(const std::string& name, platform::com::ComPtr<platform::com::IDispatch> object,
@@ -137,6 +148,7 @@ class Engine {
   template <class F>
   void run_outermost(F&& body, const std::shared_ptr<const std::string>& source);
   void run_unit(code::Unit& unit);
+  void end_of_run();  // nothing runs any more
   [[noreturn]] void timed_out_failure(const std::shared_ptr<const std::string>& source);
 
   Flow exec_block(const code::Block& block, Frame& f);
@@ -171,7 +183,7 @@ class Engine {
 
   Variant call_script(const code::Procedure& proc, std::span<const code::ExprPtr> args, Frame& f, Instance* me);
   Variant invoke_external(platform::com::IDispatch* disp, platform::com::DispId id,
-                          platform::com::InvokeKind kind, std::span<Variant> args, bool added);
+                          platform::com::InvokeKind kind, std::span<Variant> args);
   std::vector<Variant> external_args(std::span<const code::ExprPtr> args, Frame& f);
   Variant call_builtin(const Builtin& b, std::span<const code::ExprPtr> args, Frame& f);
   Variant index_array(const Variant& array, std::span<const code::ExprPtr> args, Frame& f);
@@ -180,10 +192,15 @@ class Engine {
   Variant let_value(Variant v);
   void renew_token();
 
+  // Every few thousand statements, and after a few megabytes of new strings and arrays.
   void tick() {
-    if (--ticks_ <= 0) check_time();
+    if (--ticks_ <= 0 || ctx_.allocated > kMeasureAfterBytes) check_limits();
   }
+  static constexpr std::size_t kMeasureAfterBytes = 4u << 20;
+  void check_limits();  // the time-out and the memory limit
   void check_time();
+  void check_memory();
+  [[nodiscard]] std::size_t memory_in_use() const;
   void start_clock(const char* stack_base);
   void check_stack();
   [[nodiscard]] std::size_t max_string() const { return ctx_.max_string_length; }
@@ -191,6 +208,8 @@ class Engine {
   Globals g_;
   // Globals that resolve_late made during the current add_code, by folded name and slot.
   std::vector<std::pair<std::string, std::int32_t>> implicit_made_;
+  // The code of Execute calls that an error left, kept while the error may point into it.
+  std::vector<std::unique_ptr<code::Unit>> failed_units_;
   BuiltinContext ctx_;
   ErrState err_;
   Failure failure_;
@@ -204,6 +223,10 @@ class Engine {
   bool safe_subset_ = false;
   bool shutting_down_ = false;
   bool timed_out_ = false;
+  bool out_of_memory_ = false;
+  std::size_t max_memory_ = kDefaultMaxMemory;
+  std::size_t heap_at_start_ = 0;  // the heap when the clock started
+  std::size_t retained_ = 0;       // what earlier runs left in the engine
   int max_depth_ = 2000;
   int depth_ = 0;
   int running_ = 0;
@@ -212,7 +235,7 @@ class Engine {
   const code::Stmt* error_stmt_ = nullptr;
   const code::Procedure* error_proc_ = nullptr;
   std::chrono::steady_clock::time_point started_;
-  std::chrono::steady_clock::duration outside_{};  // time spent inside added objects
+  std::chrono::steady_clock::duration waited_at_start_{};  // UserWait::total() when the clock started
   const char* stack_base_ = nullptr;
   std::size_t stack_budget_ = 0;
 };

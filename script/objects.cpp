@@ -28,6 +28,8 @@ HRESULT failure_hresult() {
   } catch (const TimeoutError&) {
     set_error_info({"time-out", {}, {}});
     return kTimedOutResult;
+  } catch (const MemoryLimitError&) {
+    return E_OUTOFMEMORY;
   } catch (const VariantError& e) {
     return e.code();
   } catch (const std::bad_alloc&) {

@@ -582,6 +582,31 @@ TEST_F(PluginTest, EndlessLoopEndsAtTheTimeout) {
   EXPECT_TRUE(plugin->get_Disabled() && plugin->get_Error());
 }
 
+// The time-out counts the time inside "nqset" too: loops of file functions stop at it. Each loop
+// would run four seconds; the time-out is a third of one.
+TEST_F(PluginTest, FileFunctionLoopsEndAtTheTimeout) {
+  SetPluginScriptTimeout(300);
+  machine.Write("C:\\Plugins\\lines.txt", "one\r\ntwo\r\n");
+  const char* loops[] = {
+      "x = FileExists(\"C:\\Plugins\\lines.txt\")",
+      "n = FileEnum(\"C:\\Plugins\\*.*\") : If n > 0 Then x = FileEnumElement(1)",
+      "n = FolderEnum(\"C:\\\")",
+      "n = TxtOpen(\"C:\\Plugins\\lines.txt\") : x = TxtGetLine(1) : TxtClose",
+  };
+  for (const char* loop : loops) {
+    SCOPED_TRACE(loop);
+    const std::string path = Plugin("files.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  t = Timer\r\n"
+                                                                "  Do While Timer - t < 4 And Timer >= t\r\n    " +
+                                                                    std::string(loop) +
+                                                                    "\r\n  Loop\r\n  SetUIElement 1, \"done\"\r\nEnd Sub\r\n");
+    auto plugin = platform::com::make_object<TPlugin>();
+    plugin->Load(path);
+    const std::string error = Failure([&] { (void)plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()); });
+    EXPECT_NE(error.find("time-out"), std::string::npos) << error;
+    EXPECT_TRUE(plugin->GetUIElement(1).is_empty());
+  }
+}
+
 // The editor gets the plugin's file name as one argument, blanks and all.
 TEST_F(PluginTest, LaunchEditorPassesTheFileAsOneArgument) {
   const std::filesystem::path editor = machine.Host("C:\\tools\\editor");

@@ -19,6 +19,9 @@ struct BuiltinContext {
   std::size_t max_string_length = 64u * 1024 * 1024;  // longer results raise error 7
   std::size_t max_array_elements = 16u * 1024 * 1024;
   std::int32_t locale_id = 0;        // SetLocale's choice; 0: the machine's locale
+  // Bytes of the strings and arrays made since the engine last measured its memory: much of it
+  // makes the engine measure early.
+  mutable std::size_t allocated = 0;
 };
 
 // A built-in function. Arguments arrive in source order, by value (references already

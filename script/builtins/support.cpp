@@ -59,6 +59,7 @@ bool text_compare_arg(Args a, std::size_t i) {
 
 void check_length(const BuiltinContext& ctx, std::size_t bytes) {
   if (bytes > ctx.max_string_length) raise(err::kOutOfMemory);
+  ctx.allocated += bytes;
 }
 
 Variant string_result(const BuiltinContext& ctx, std::string s) {
@@ -195,6 +196,7 @@ int compare_text(std::string_view a, std::string_view b, bool text) {
 
 Variant array_result(const BuiltinContext& ctx, std::vector<Variant> values, VarType element) {
   if (values.size() > ctx.max_array_elements) raise(err::kOutOfMemory);
+  ctx.allocated += values.size() * sizeof(Variant);
   return Variant::from_array(SafeArray::vector(std::move(values), element));
 }
 
