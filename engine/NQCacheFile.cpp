@@ -49,12 +49,6 @@ std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limi
 
 bool HasLineBreak(std::string_view s) { return LineEnd(s, 0) != s.size(); }
 
-bool NeedsQuotes(std::string_view part) {
-  return std::any_of(part.begin(), part.end(), [](char c) {
-    return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == ',';
-  });
-}
-
 }  // namespace
 
 const std::string& TNQCacheFile::Identification() {
@@ -219,26 +213,4 @@ bool TNQCacheFile::SaveCache() {
     return false;
   }
   return true;
-}
-
-std::string tnpPathToCommaText(std::string_view Path) {
-  std::vector<std::string> parts;
-  NQ_SplitString(Path, "\\", parts);
-  if (parts.size() == 1 && parts[0].empty()) return "\"\"";
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += ',';
-    const std::string& part = parts[i];
-    if (!NeedsQuotes(part)) {
-      out += part;
-      continue;
-    }
-    out += '"';
-    for (char c : part) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
-  }
-  return out;
 }

@@ -2,6 +2,9 @@
 // file of the machine's temporary folder. The header caches of plugins and wizards use it.
 #pragma once
 
+// Column 2 of the header caches holds the comma text of column 1.
+#include "common/CommaText.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -61,8 +64,3 @@ class TNQCacheFile {
   std::array<std::string, kHeaders> headers_;
   std::optional<std::string> validated_;  // the bytes that the last IsValid accepted
 };
-
-// The comma text of a tree path: its parts between "\" (empty inner parts kept, an empty last
-// part dropped) joined with ","; a part holding a blank, a control character, a double quote or
-// a comma is quoted with inner quotes doubled, and a path of one empty part gives "".
-[[nodiscard]] std::string tnpPathToCommaText(std::string_view Path);

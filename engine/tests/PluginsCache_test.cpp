@@ -287,22 +287,6 @@ TEST_F(PluginsCacheTest, SortIgnoresCaseAndKeepsEqualRowsTogether) {
   EXPECT_EQ(Paths(*again), paths);
 }
 
-TEST(CommaText, FollowsTheStringListRule) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"A\\B\\Name", "A,B,Name"},
-      {"A\\\\Name", "A,,Name"},
-      {"A\\", "A"},
-      {"", ""},
-      {"\\Name", ",Name"},
-      {"My Folder\\Say \"hi\"", "\"My Folder\",\"Say \"\"hi\"\"\""},
-      {"a,b\\c", "\"a,b\",c"},
-      {"tab\there", "\"tab\there\""},
-      {"Ärger\\Ü", "Ärger,Ü"},
-  };
-  for (const auto& [path, text] : cases) EXPECT_EQ(tnpPathToCommaText(path), text) << path;
-  EXPECT_EQ(tnpPathToCommaText("\\"), "\"\"");  // one empty part
-}
-
 TEST_F(PluginsCacheTest, ValuesWithLineBreaksAreNeverSaved) {
   TNQCacheFile file("tnpPlugins.cache");
   const int row = file.AddItem();
