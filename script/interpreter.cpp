@@ -11,6 +11,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TNP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TNP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef TNP_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -109,6 +120,11 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
 
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
+#ifdef TNP_ADDRESS_SANITIZER
+// Under the address sanitizer freed memory stays resident (its quarantine): its allocator tells
+// the bytes in use instead.
+std::size_t heap_in_use() { return __sanitizer_get_current_allocated_bytes(); }
+#else
 // The process's resident memory. Read from /proc (a few microseconds, whatever the heap holds),
 // through a descriptor each thread keeps open.
 std::size_t heap_in_use() {
@@ -123,6 +139,7 @@ std::size_t heap_in_use() {
   static const long page = ::sysconf(_SC_PAGESIZE);
   return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page > 0 ? page : 4096);
 }
+#endif
 
 // The conversion functions, which a statement cannot call ("Call CInt(1)" raises 458).
 bool is_conversion(const Builtin& b) {
