@@ -1,5 +1,7 @@
 #include "platform/registry/hive.h"
 
+#include "platform/registry/wine_server.h"
+
 #include "platform/text.h"
 
 #include <dirent.h>
@@ -253,24 +255,6 @@ int replace_file(const std::filesystem::path& file, std::string_view bytes) {
   return err;
 }
 
-bool wine_server_running(const std::filesystem::path& root) {
-  struct stat st;
-  if (::stat(root.c_str(), &st) != 0) return false;
-  char buf[100];
-  std::snprintf(buf, sizeof buf, "/tmp/.wine-%u/server-%llx-%llx/socket", static_cast<unsigned>(::getuid()),
-                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-  struct stat sst;
-  if (::stat(buf, &sst) != 0 || !S_ISSOCK(sst.st_mode)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, buf, std::strlen(buf) + 1);
-  const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return up;
-}
-
 std::string check_regf_header(const std::filesystem::path& file, bool& is_regf) {
   is_regf = false;
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -487,8 +471,7 @@ RegError Hive::apply(const Change& change) {
     return kErrorInvalidParameter;
   }
   if (machine_hive_ && wine_server_running(file_.parent_path())) {
-    set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-               "(wineserver -k) and try again");
+    set_detail(wine_server_running_text());
     return kErrorSharingViolation;
   }
   FileLock lock;

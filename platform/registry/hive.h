@@ -105,9 +105,6 @@ bool file_stamp(const std::filesystem::path& file, FileStamp& stamp);
 // The thread's error detail.
 void set_detail(std::string text);
 
-// Is Wine's server running for the machine folder `root`?
-[[nodiscard]] bool wine_server_running(const std::filesystem::path& root);
-
 // regf checks shared with loading: "" when the file is a clean regf hive, else why not.
 [[nodiscard]] std::string check_regf_header(const std::filesystem::path& file, bool& is_regf);
 

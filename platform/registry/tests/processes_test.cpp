@@ -3,6 +3,7 @@
 #include "platform/registry/registry.h"
 
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ int wait_exit(pid_t pid) {
 }
 
 TEST(RegistryProcesses, EightWritersLoseNoWrite) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   constexpr int kWriters = 8, kWrites = 200;
@@ -95,6 +97,7 @@ TEST(RegistryProcesses, EightWritersLoseNoWrite) {
 }
 
 TEST(RegistryProcesses, AWriterKilledWhileSavingLeavesTheOldFileWhole) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   std::mt19937 rng(12345);
@@ -169,6 +172,7 @@ class FakeWineServer {
 };
 
 TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   const std::string before = m.read("user.reg");
