@@ -172,33 +172,55 @@ ComRegistration register_com_servers(const Machine& machine, const std::string& 
     // A server that this build does not make yet is left for a later install.
     if (!fs::is_regular_file(library, ec)) continue;
     const std::string windows_name = bin_folder + "\\" + name;
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      result.failed.push_back(windows_name + ": cannot load: " + (why ? why : "unknown error"));
-      continue;
+    const SelfRegResult r = self_register_library(library.string(), false);
+    switch (r.outcome) {
+      case SelfRegOutcome::Done: result.registered.push_back(windows_name); break;
+      case SelfRegOutcome::NotLoaded: result.failed.push_back(windows_name + ": cannot load: " + r.detail); break;
+      case SelfRegOutcome::NoEntry: result.failed.push_back(windows_name + " has no DllRegisterServer"); break;
+      case SelfRegOutcome::Failed: result.failed.push_back(r.detail.empty() ? windows_name : r.detail); break;
+      case SelfRegOutcome::Left: result.left.push_back(r.detail.empty() ? windows_name : r.detail); break;
     }
-    using RegisterFn = std::int32_t (*)();
-    auto fn = reinterpret_cast<RegisterFn>(::dlsym(handle, "DllRegisterServer"));
-    if (!fn) {
-      result.failed.push_back(windows_name + " has no DllRegisterServer");
-      continue;
-    }
-    com::clear_error_info();
-    const std::int32_t hr = fn();
-    if (hr >= 0) {
-      result.registered.push_back(windows_name);
-      continue;
-    }
-    const auto info = com::take_error_info();
-    std::string text = info && !info->description.empty() ? info->description : windows_name;
-    char code[16];
-    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
-    text += std::string(" (0x") + code + ")";
-    if (hr == com::SELFREG_E_CLASS || hr == com::SELFREG_E_TYPELIB) result.left.push_back(std::move(text));
-    else result.failed.push_back(std::move(text));
   }
   return result;
+}
+
+SelfRegResult self_register_library(const std::string& library, bool unregister) {
+  SelfRegResult r;
+  ::dlerror();
+  // Released again afterwards, but never unmapped: a server's libraries (Qt among them) leave
+  // exit handlers behind that must still find their code.
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) {
+    const char* why = ::dlerror();
+    r.outcome = SelfRegOutcome::NotLoaded;
+    r.detail = why ? why : "unknown error";
+    std::error_code ec;
+    const bool named_file = library.find('/') != std::string::npos;
+    r.load_error = (named_file && fs::exists(library, ec)) ? kErrorBadExeFormat : kErrorModNotFound;
+    set_last_error(r.load_error);
+    return r;
+  }
+  using EntryFn = std::int32_t (*)();
+  auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  if (!fn) {
+    r.outcome = SelfRegOutcome::NoEntry;
+    ::dlclose(handle);
+    return r;
+  }
+  com::clear_error_info();
+  r.hr = fn();
+  if (r.hr < 0) {
+    const auto info = com::take_error_info();
+    std::string text = info && !info->description.empty() ? info->description : std::string();
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(r.hr));
+    text += std::string(text.empty() ? "" : " ") + "(0x" + code + ")";
+    r.detail = std::move(text);
+    r.outcome = !unregister && (r.hr == com::SELFREG_E_CLASS || r.hr == com::SELFREG_E_TYPELIB) ? SelfRegOutcome::Left
+                                                                                                : SelfRegOutcome::Failed;
+  }
+  ::dlclose(handle);
+  return r;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // C:\Program Files\Tarnix Pro\.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,5 +50,24 @@ struct ComRegistration {
 // register. A server whose identifiers another program holds (a Wine prefix registers its own
 // Script Control) is left, not failed: the suite's programs create that class from its own library.
 [[nodiscard]] ComRegistration register_com_servers(const Machine& machine, const std::string& bin_folder);
+
+// One COM file's self-registration: the library loaded and its DllRegisterServer (or
+// DllUnregisterServer) called, then the library released. The registration tool and the install
+// step share it.
+enum class SelfRegOutcome {
+  Done,       // the entry returned a success code
+  NotLoaded,  // the library could not be loaded (load_error, detail)
+  NoEntry,    // the library has no such entry
+  Failed,     // the entry returned a failure code (hr, detail)
+  Left,       // registering: another program holds the server's identifiers (hr, detail)
+};
+struct SelfRegResult {
+  SelfRegOutcome outcome = SelfRegOutcome::Done;
+  std::uint32_t load_error = 0;  // Win32 code of a failed load (126: not found, 193: not a library)
+  std::int32_t hr = 0;
+  std::string detail;            // the loader's or the server's own text
+};
+// `library` is a host path, or a bare name that the system's library search finds.
+[[nodiscard]] SelfRegResult self_register_library(const std::string& library, bool unregister);
 
 }  // namespace platform
