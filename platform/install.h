@@ -24,7 +24,15 @@ struct InstallReport {
   std::vector<std::string> com_servers;  // registered COM servers (see register_com_servers)
   std::vector<std::string> com_left;     // servers left unregistered: another program holds their identifiers
   std::vector<std::string> com_failed;   // servers whose registration failed (the registry unchanged)
+  std::vector<std::string> links;        // Windows paths of the desktop entries written (links\)
+  std::string menu_entry;                // the applications-menu entry (starts the launcher)
 };
+
+// A freedesktop desktop entry that starts the host program with the arguments (Exec quoted as
+// the desktop entry rules say), with the icon file's host path.
+[[nodiscard]] std::string desktop_entry(const std::string& name, const std::string& comment,
+                                        const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& icon);
 
 // What registering the COM servers did, one text per server; the texts of `left` and `failed`
 // name the library file and the class or interface, and why.

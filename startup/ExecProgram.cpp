@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -35,7 +37,7 @@ int RunExec(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     auto window = std::make_unique<TWelcomeWindow>();
     window->show();
-    NQ_DebugOut("[tnTNX] Welcome window shown - ");
+    NQ_DebugOut("[tnTNX] Welcome window shown, process " + std::to_string(::getpid()) + " - ");
     rc = QApplication::exec();
   } else {
     switch (executer.ExecuteType()) {

@@ -61,12 +61,12 @@ TWelcomeWindow::TWelcomeWindow(QWidget* parent) : QDialog(parent) {
 
   staVersion_ = new QLabel(this);
   staVersion_->setObjectName("staVersion");
-  staVersion_->setGeometry(500, 28, 80, 30);
+  staVersion_->setGeometry(504, 92, 80, 36);
   staVersion_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   staWelcomeText_ = new QLabel(Q(tnpExecStr(esWelcomeText)), this);
   staWelcomeText_->setObjectName("staWelcomeText");
-  staWelcomeText_->setGeometry(16, 92, 568, 36);
+  staWelcomeText_->setGeometry(16, 92, 480, 36);
   staWelcomeText_->setWordWrap(true);
 
   auto* staStartOptions = new QLabel(Q(tnpExecStr(esStartOptions)), this);
