@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/machine.h"
+#include "platform/privileges.h"
 #include "platform/process.h"
 
 #include <chrono>
@@ -16,6 +17,11 @@ std::filesystem::path exit_windows_record_file() { return Machine::current().roo
 ExitWindowsResult exit_windows(ExitWindowsKind kind) {
   const char* word = kind == ExitWindowsKind::Restart ? "restart" : "logoff";
   ExitWindowsResult result;
+  if (!holds_privilege(Privilege::Shutdown)) {
+    result.refused = true;
+    set_last_error(kErrorPrivilegeNotHeld);
+    return result;
+  }
   const Machine& machine = Machine::current();
   if (machine.made_by_wine() && wine_on_path()) {
     // wineboot --end-session tells Wine's programs that the session ends (they may refuse);

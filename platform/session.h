@@ -11,11 +11,13 @@ namespace platform {
 enum class ExitWindowsKind { Logoff, Restart };
 
 struct ExitWindowsResult {
+  bool refused = false;            // the process lacks the shutdown privilege (last error 1314)
   bool through_wine = false;       // Wine's wineboot was started
   std::filesystem::path recorded;  // else: the machine file the request was appended to
 };
 
-// Asks for the log-off or restart without forcing programs to close. Throws std::runtime_error
+// Asks for the log-off or restart without forcing programs to close; refused, as Windows refuses
+// it, without the shutdown privilege. Throws std::runtime_error
 // when neither Wine could be started nor the request recorded.
 ExitWindowsResult exit_windows(ExitWindowsKind kind);
 

@@ -21,8 +21,9 @@ void DoExitWindows(bool restart) {
   try {
     tnAquirePrivilege(sptShutdown);
     const auto r = platform::exit_windows(restart ? platform::ExitWindowsKind::Restart : platform::ExitWindowsKind::Logoff);
-    // Without Wine behind the machine the user learns where the request went.
-    if (!r.through_wine)
+    // Windows' refusal is not reported; without Wine behind the machine the user learns where
+    // the request went.
+    if (!r.refused && !r.through_wine)
       NQ_MBInfo(NQ_InsertParams(tnpExecStr(esExitRecorded), {restart ? "restart" : "logoff", r.recorded.string()}));
   } catch (const std::exception& e) {
     tnMBoxError(e.what());
