@@ -202,7 +202,7 @@ void TWelcomeWindow::showEvent(QShowEvent* event) {
 }
 
 bool TWelcomeWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) {
+  if (event->type() == QEvent::Enter) {
     const QVariant hint = watched->property("tnpHint");
     if (hint.isValid()) HintChanged(hint.toString().toStdString());
   } else if (event->type() == QEvent::Leave) {

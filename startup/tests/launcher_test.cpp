@@ -5,7 +5,9 @@
 
 #include "platform/install.h"
 #include "platform/registry/registry.h"
+#include "platform/file.h"
 #include "startup/cpl.h"
+#include "startup/tnpStartChecks.h"
 
 #include <dlfcn.h>
 
@@ -220,6 +222,49 @@ TEST_F(LauncherTest, TheAppletsDoubleClickStartsTheLauncher) {
   EXPECT_EQ(platform::ui::shown()[0].kind, "box error ok");
   EXPECT_EQ(platform::ui::shown()[0].text, "tnpStart.exe: The system cannot find the file specified.\r\n(rc: 2)");
   platform::ui::clear_script();
+}
+
+void DeleteTree(platform::RegRoot root, const std::string& path) {
+  platform::RegKey key;
+  std::vector<std::string> names;
+  if (platform::reg_open_key(root, path, platform::kKeyRead, key) != platform::kErrorSuccess) return;
+  (void)platform::reg_enum_key_names(key, names);
+  key.reset();
+  for (const auto& n : names) DeleteTree(root, path + "\\" + n);
+  (void)platform::reg_delete_key(root, path);
+}
+
+// Windows 98's MSDOS.SYS gets 30 blank lines in front of the first comment line after
+// [Options] and keeps its attributes; the repair runs once, and never on Windows XP.
+TEST_F(LauncherTest, TheMsdosSysRepairMakesRoomOnceOnWindows98Only) {
+  const std::string original = "[Paths]\r\nWinDir=C:\\WINDOWS\r\n[options]\r\nBootMulti=1\r\nBootGUI=1\r\n\r\n"
+                               ";The following lines are required for compatibility with other programs.\r\n"
+                               ";Do not remove them (MSDOS.SYS needs to be >1024 bytes).\r\n;xxxx\r\n";
+  platform::testing::TempMachine::write(suite->machine.c() / "MSDOS.SYS", original);
+  ASSERT_TRUE(platform::set_attributes("C:\\MSDOS.SYS", 39));
+  RepairMsdosSys();  // Windows XP: nothing happens
+  EXPECT_FALSE(platform::path_exists("C:\\MSDOS.SYS.FIXED"));
+
+  DeleteTree(platform::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion");
+  platform::RegKey key;
+  ASSERT_EQ(platform::reg_create_key(platform::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
+                                     platform::kKeyAllAccess, key),
+            platform::kErrorSuccess);
+  ASSERT_EQ(platform::reg_set_value(key, "VersionNumber", platform::RegValue::from_string("4.10.1998")), platform::kErrorSuccess);
+  RepairMsdosSys();
+  std::string expected = "[Paths]\r\nWinDir=C:\\WINDOWS\r\n[options]\r\nBootMulti=1\r\nBootGUI=1\r\n\r\n";
+  for (int i = 0; i < 30; ++i) expected += " \r\n";
+  expected += ";The following lines are required for compatibility with other programs.\r\n"
+              ";Do not remove them (MSDOS.SYS needs to be >1024 bytes).\r\n;xxxx\r\n";
+  EXPECT_EQ(platform::testing::TempMachine::read(suite->machine.c() / "MSDOS.SYS"), expected);
+  EXPECT_EQ(platform::get_attributes("C:\\MSDOS.SYS"), 39u);
+  EXPECT_EQ(platform::testing::TempMachine::read(suite->machine.c() / "MSDOS.SYS.FIXED"), original);
+  // The copy marks the repair as done.
+  RepairMsdosSys();
+  EXPECT_EQ(platform::testing::TempMachine::read(suite->machine.c() / "MSDOS.SYS"), expected);
+  (void)platform::set_attributes("C:\\MSDOS.SYS", 32);
+  fs::remove(suite->machine.c() / "MSDOS.SYS");
+  fs::remove(suite->machine.c() / "MSDOS.SYS.FIXED");
 }
 
 }  // namespace
