@@ -150,6 +150,7 @@ void TPluginUnitRegLoadForm::btnBrowseClick() {
   request.owner = this;
   request.caption = "Please select a user registry file (NTUser.DAT) to open";
   request.filter = "NTUser.DAT|ntuser.dat|*.*|*.*";
+  request.show_hidden = true;  // a profile's NTUSER.DAT is a hidden file
   // The dialog service converts the host path and refuses a file outside every drive.
   const std::optional<std::string> file = platform::ui::open_file_dialog(request);
   if (!file) return;

@@ -13,7 +13,8 @@ void TPluginSearch::ClearResults() {
 
 std::int32_t TPluginSearch::StartSearch(const std::string& Qry) {
   position_ = 1;
-  query_ = platform::ascii_lower(Qry);
+  // Folded as FindInHeader folds the header values, so "Öffnen" finds "Öffnen der Datei".
+  query_ = platform::to_lower(Qry);
   ClearResults();
   folder_ = CreateItemOptions()->PluginDir();
   plugins_->Read();

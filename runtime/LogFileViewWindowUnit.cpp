@@ -71,13 +71,25 @@ TLogfileViewWindow::TLogfileViewWindow(Variant variant, QWidget* parent) : QDial
 
 void TLogfileViewWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous() && variant_ == Variant::Info) FormActivate();
+  if (!event->spontaneous() && variant_ == Variant::Info) {
+    shown_ = true;
+    FormActivate();
+  }
+}
+
+bool TLogfileViewWindow::event(QEvent* event) {
+  // Coming back to the window shows the entries written meanwhile. After a failed read the
+  // error box itself hands the activation back, so that one is not read again.
+  if (event->type() == QEvent::WindowActivate && variant_ == Variant::Info && shown_ && !read_failed_)
+    FormActivate();
+  return QDialog::event(event);
 }
 
 void TLogfileViewWindow::FormActivate() {
   if (variant_ != Variant::Info) return;
   mmo_->setPlainText(QString::fromStdString(tnpRuntimeStr(rsLogReading)));
   repaint();
+  read_failed_ = false;
   try {
     platform::com::ComPtr<tnpSettings::IGlobalOptions> options = CreateOptions();
     if (!options) throw std::runtime_error("The GlobalOptions object cannot be created.");
@@ -88,6 +100,7 @@ void TLogfileViewWindow::FormActivate() {
     grp_main_->setTitle(QString::fromStdString(file));
   } catch (const std::exception& e) {
     mmo_->clear();
+    read_failed_ = true;
     tnMBoxError(e.what());
   }
 }

@@ -22,7 +22,8 @@ class TLogfileViewWindow : public QDialog {
 
   explicit TLogfileViewWindow(Variant variant = Variant::Info, QWidget* parent = nullptr);
 
-  // tnpInfo: reads the logfile again (LogfileDir + LogFile_Current) at every activation.
+  // tnpInfo: reads the logfile again (LogfileDir + LogFile_Current) at every activation: when
+  // the window is first shown and whenever the user comes back to it.
   void FormActivate();
   // tnpUpdate: shows the text and runs the window modally.
   void ShowText(const std::string& text);
@@ -36,9 +37,12 @@ class TLogfileViewWindow : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   Variant variant_;
+  bool shown_ = false;
+  bool read_failed_ = false;
   QGroupBox* grp_main_ = nullptr;
   QPlainTextEdit* mmo_ = nullptr;
   TTNXFormCtrl* form_ctrl_ = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/debug.h"
 #include "platform/registry/registry.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 #include <charconv>
@@ -67,6 +68,7 @@ TTNXFormCtrl::TTNXFormCtrl(QWidget* form, platform::com::ComPtr<tnpSettings::IGl
 
 void TTNXFormCtrl::Init(platform::com::ComPtr<tnpSettings::IGlobalOptions> options) {
   setObjectName("TNXFormCtrl");
+  if (form_) form_->installEventFilter(this);
   options_ = std::move(options);
   if (!options_) return;
   try {
@@ -124,6 +126,21 @@ void TTNXFormCtrl::SetShowAppTitleAsFormTitle(bool value) {
   show_app_title_as_form_title_ = value;
   if (value == show_form_title_as_app_title_) show_form_title_as_app_title_ = false;
   if (form_ && value) form_->setWindowTitle(QGuiApplication::applicationDisplayName().left(510));
+}
+
+bool TTNXFormCtrl::eventFilter(QObject* watched, QEvent* event) {
+  // A language switch while the form lives (a library loaded later switches the whole process)
+  // sets the caption again with its product-name tokens; they are put in as after loading.
+  if (watched == form_ && event->type() == QEvent::WindowTitleChange && !translating_title_) {
+    const QString title = form_->windowTitle();
+    if (title.contains("$appname")) {
+      translating_title_ = true;
+      form_->setWindowTitle(QString::fromStdString(tnpTranslateAppNameString(title.toStdString())));
+      if (show_form_title_as_app_title_) QGuiApplication::setApplicationDisplayName(form_->windowTitle());
+      translating_title_ = false;
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TTNXFormCtrl::Loaded() {

@@ -60,6 +60,9 @@ class TTNXFormCtrl : public QObject {
   [[nodiscard]] const std::string& WindowLocationsKey() const { return window_locations_key_; }
   [[nodiscard]] QWidget* Form() const { return form_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Init(platform::com::ComPtr<tnpSettings::IGlobalOptions> options);
   [[nodiscard]] std::string SectionKey() const;
@@ -72,4 +75,5 @@ class TTNXFormCtrl : public QObject {
   bool show_app_title_as_form_title_ = false;
   bool reconfigure_font_ = true;
   bool load_window_size_ = true;
+  bool translating_title_ = false;
 };

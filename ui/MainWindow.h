@@ -1,7 +1,8 @@
 // The main window of tnpUI: the tree of plugins and folders built from the engine's filtered
-// header cache, the plugin dialog shown through the binder, the history, the status bar and the
-// restart or log-off offer at closing. What the window decides lives in plain methods that tests
-// call without painting.
+// header cache, the plugin dialog shown through the binder, the history, the status bar, the
+// menus, toolbar and commands (record mode, hives, favorites, external programs, the search and
+// history dialogs, starts of the suite's other programs) and the restart or log-off offer at
+// closing. What the window decides lives in plain methods that tests call without painting.
 #pragma once
 
 #include "platform/com/com.h"
@@ -11,13 +12,17 @@
 #include "ui/BrowseList.h"
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -39,6 +44,13 @@ struct TMainWindowObjects {
   platform::com::ComPtr<tnpSettings::IExternalPrograms> ExternalPrograms;
   platform::com::ComPtr<tnpSettings::IFavorites> Favorites;
 
+  // The objects that the search and history dialogs make for each run; empty for the
+  // registered classes.
+  std::function<platform::com::ComPtr<tnpEngine::IPluginSearch>()> NewPluginSearch;
+  std::function<platform::com::ComPtr<tnpEngine::IPlugins>()> NewPlugins;
+  std::function<platform::com::ComPtr<tnpEngine::IPlugin>()> NewPlugin;
+  std::function<platform::com::ComPtr<tnpSettings::IExecuter>()> NewExecuter;
+
   // Creates the five by class identifier; a failure raises platform::com::ComError.
   [[nodiscard]] static TMainWindowObjects Create();
 };
@@ -58,12 +70,15 @@ class TMainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // A start of another program of the suite: the kind and where it went.
+  // A start of another program or document of the suite, as handed to the executer.
   struct StartRecord {
     TTNXExecuterType kind;
-    std::string command;  // what the settings library resolved ("" when it could not)
-    bool recorded;        // the program is not installed: the start was recorded, not made
+    std::string command;  // what the executer opened ("" when the kind resolved to nothing)
+    std::string param;
   };
+  // Tag of the items that the Favorites and Programs menus hold from the start; generated items
+  // carry their list entry's number (1..31999).
+  static constexpr int kDesignTag = 32001;
 
   explicit TMainWindow(TMainWindowObjects objects, QWidget* parent = nullptr);
   ~TMainWindow() override;
@@ -98,9 +113,34 @@ class TMainWindow : public QMainWindow {
   void ExpandSelected(bool expand);
   // The closing steps; false keeps the window open.
   bool FormCloseQuery();
-  // Part of the window's commands that a later version fills; kept as hooks.
-  void ReadProgramsMenu() {}
-  void ReadFavoritesMenu() {}
+  void ReadProgramsMenu();
+  void ReadFavoritesMenu();
+  void mnuProgramsClick(int tag);
+  void mnuFavoritesClick(int tag);
+
+  // The commands.
+  void actItemInfoExecute();
+  void actItemEditExecute();
+  void actItemCloseExecute();
+  void actItemAddFavExecute();
+  void actItemDeleteExecute();
+  void actToogleSafeModeExecute();
+  void actToogleRecordModeExecute();
+  void actRegLoadUserExecute();
+  void actRegLoadMachineExecute();
+  void actRefreshAllExecute();
+  void actRefreshAllNoCacheExecute();
+  void actShowSearchWindowExecute();
+  void actShowPluginHistoryWindowExecute();
+  // The apply key (the window previews the keys): F9 applies while the Apply button is enabled.
+  void FormKeyUp(int key);
+  // Opens the Selection menu as the tree's popup at the global position (the keyboard's Shift+F10
+  // and Menu key put it beside the selected node).
+  void PopupSelectionMenu(const QPoint& global);
+  // The tree, the plugin's fields in their order, the Apply button, the description.
+  void UpdateTabOrder();
+  // Colour depth below 16 bits: the 16-colour node images and a toolbar without images.
+  void ChooseImageLists(int bits_per_pixel);
 
   // For tests and the commands.
   [[nodiscard]] QTreeWidget* Tree() const { return trvMain_; }
@@ -122,6 +162,13 @@ class TMainWindow : public QMainWindow {
   [[nodiscard]] const std::vector<StartRecord>& Starts() const { return starts_; }
   [[nodiscard]] const std::string& BaseCaption() const { return base_caption_; }
   [[nodiscard]] tnpEngine::IPlugin* Plugin() const { return objects_.Plugin.get(); }
+  [[nodiscard]] QAction* Action(const std::string& name) const;
+  [[nodiscard]] QMenu* Menu(const std::string& name) const;
+  [[nodiscard]] bool LowColourImages() const { return low_colour_; }
+  [[nodiscard]] int SelectionPopups() const { return selection_popups_; }
+  [[nodiscard]] class TSearchWindow* SearchWindow() const { return search_window_; }
+  [[nodiscard]] class TVersionHistoryWindow* HistoryWindow() const { return history_window_; }
+  [[nodiscard]] QObject* Cursors() const { return cursors_; }
   bool BypassCache = false;
 
  protected:
@@ -136,6 +183,13 @@ class TMainWindow : public QMainWindow {
   void FormResize();
   void StartupTimer();
   void StartProgram(TTNXExecuterType kind);
+  TTNXExecuter* NewExecuter();
+  QAction* MakeAction(const char* name, const char* category, const char* caption, const char* hint,
+                      const QKeySequence& shortcut, std::function<void()> handler);
+  void RebuildListMenu(QMenu* menu, int count, const std::function<std::string(int)>& name,
+                       void (TMainWindow::*click)(int));
+  // After a dialog of the window: the pending activation work, then the chosen plugin.
+  void OpenChosenPlugin(const std::string& file);
   void OnTreeExpanding(QTreeWidgetItem* node);
   void SetNodeImages(QTreeWidgetItem* node, int image, int selected);
   void HookBinderEvents();
@@ -175,6 +229,23 @@ class TMainWindow : public QMainWindow {
   QAction* mnuFileRecordMode_ = nullptr;
   QMenu* mnuFile_ = nullptr;
   QMenu* mnuSelection_ = nullptr;
+  QMenu* mnuExtra_ = nullptr;
+  QMenu* mnuFavorites_ = nullptr;
+  QMenu* mnuPrograms_ = nullptr;
+  QMenu* mnuHelp_ = nullptr;
+  QAction* actItemInfo_ = nullptr;
+  std::map<std::string, QAction*> actions_;
+  std::vector<QIcon> ilTreeView_256_;
+  std::vector<QIcon> ilTreeView_16_;
+  bool low_colour_ = false;
+  int selection_popups_ = 0;
+  class TSearchWindow* search_window_ = nullptr;
+  class TVersionHistoryWindow* history_window_ = nullptr;
+  QObject* cursors_ = nullptr;
+  TTNXExecuter* executer_ = nullptr;
+  std::optional<QPoint> popup_at_;
+  std::string pending_selection_;
+  bool swallow_key_press_ = false;
   QAction* mnuFileRegRedirUser_ = nullptr;
   QAction* mnuFileRegRedirMachine_ = nullptr;
   QAction* actItemDelete_ = nullptr;

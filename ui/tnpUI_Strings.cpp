@@ -24,6 +24,25 @@ std::string tnpUIStr(TnpUIStr id) {
              "current configuration hide some of the plugins (e.g. System Critical Plugins) so this plugin is "
              "not displayed.";
       break;
+    case usProgramStarted: text = "External program started..."; break;
+    case usFavoriteAdded: text = "Favorite has been added..."; break;
+    case usDeletePlugin:
+      text = "Are you really sure to delete the plugin \"%1\"? Click Yes to delete it or No to keep it.";
+      break;
+    case usReadingPrograms: text = "Reading available programs, please wait..."; break;
+    case usDeleteOutside:
+      text = "The plugin \"%1\" is not inside the plugin folder \"%2\", so it is not deleted.";
+      break;
+    case usDeleteFailed: text = "The plugin \"%1\" could not be deleted: %2"; break;
+    case usRecordSaveFailed: text = "The recorded file \"%1\" could not be written: %2"; break;
+    case usColumnFilename: text = "Filename"; break;
+    case usColumnBlock: text = "Block"; break;
+    case usColumnFound: text = "Found"; break;
+    case usColumnStatus: text = "Status"; break;
+    case usHistoryUpdated: text = "Updated to %1 from %2"; break;
+    case usHistoryDowngraded: text = "Downgraded to %1 from %2"; break;
+    case usHistoryNewFile: text = "New file!"; break;
+    case usHistoryDeleted: text = "Deleted!"; break;
     case usRecordModeExit:
       text = "\"Record Mode\" is currently activated. If you exit now, the changes to the recorded file will be "
              "lost. Are you sure you want to exit?";

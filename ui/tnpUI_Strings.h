@@ -8,6 +8,9 @@ enum TnpUIStr : int {
   usBartPE2 = 65457,
   usBartPE3 = 65458,
   usPluginNotInTree = 65472,
+  usProgramStarted = 65473,
+  usFavoriteAdded = 65474,
+  usDeletePlugin = 65475,
   usRecordModeExit = 65476,
   usRecordModeExitNote = 65477,
   usRestartNeeded = 65478,
@@ -24,6 +27,7 @@ enum TnpUIStr : int {
   usReady = 65491,
   usFinished = 65492,
   usReadingPlugins = 65493,
+  usReadingPrograms = 65494,
   usNoPlugins = 65495,
   usPluginFailedBefore = 65496,
   usPluginNotStarted = 65497,
@@ -33,6 +37,18 @@ enum TnpUIStr : int {
   usApplied = 65501,
   usErrorLoadingPlugins = 65502,
   usSeveralPaths = 65503,
+  // The window's own texts for what the commands report.
+  usDeleteOutside = 65505,
+  usDeleteFailed = 65506,
+  usRecordSaveFailed = 65507,
+  usColumnFilename = 65508,
+  usColumnBlock = 65509,
+  usColumnFound = 65510,
+  usColumnStatus = 65511,
+  usHistoryUpdated = 65513,
+  usHistoryDowngraded = 65514,
+  usHistoryNewFile = 65515,
+  usHistoryDeleted = 65516,
 };
 
 // The entry's text in the language in force.

@@ -61,12 +61,16 @@ TEST_F(PluginSearchTest, TheBodyIsNeverSearched) {
   EXPECT_TRUE(Search("nothing").empty());
 }
 
-TEST_F(PluginSearchTest, OnlyLettersAToZOfTheQueryAreLowered) {
+// The query folds as the header values do, so a capital non-ASCII letter finds its text.
+TEST_F(PluginSearchTest, QueryAndValuesFoldTheSameWay) {
   PluginText p;
   p.Name = "Ändern der Größe";
   WritePlugin("a.tnp", p);
-  EXPECT_EQ(Search("GRÖ").size(), 0u);  // "Ö" stays upper case and the value is lowered
-  EXPECT_EQ(Search("GRö").size(), 1u);
+  for (const char* query : {"GRÖ", "GRö", "grö", "ÄNDERN"}) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(Search(query).size(), 1u);
+  }
+  EXPECT_TRUE(Search("GRO").empty());
 }
 
 TEST_F(PluginSearchTest, CallingOrderAndFailures) {

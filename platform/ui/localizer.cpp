@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -267,6 +270,43 @@ struct Localizer::Impl {
   }
 };
 
+namespace {
+
+// Qt's own texts (message-box buttons, standard dialog texts) in the interface language, from the
+// translations the system's Qt carries (Debian: qt6-translations-l10n). One translator at a time;
+// English, or a language Qt has no file for, leaves Qt's built-in texts.
+std::string& qt_language() {
+  static std::string code;
+  return code;
+}
+
+QTranslator*& qt_translator() {
+  static QTranslator* translator = nullptr;
+  return translator;
+}
+
+void install_qt_translations(const std::string& code) {
+  if (!QCoreApplication::instance() || qt_language() == code) return;
+  QTranslator*& translator = qt_translator();
+  if (translator) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+  }
+  qt_language() = code;
+  if (code.empty()) return;
+  auto* t = new QTranslator;
+  const QString name = "qt_" + QString::fromStdString(ascii_lower(code)).replace('-', '_');
+  if (t->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(t);
+    translator = t;
+  } else {
+    delete t;
+  }
+}
+
+}  // namespace
+
 Localizer::Localizer() : impl_(std::make_unique<Impl>()) {}
 Localizer::~Localizer() = default;
 
@@ -311,6 +351,7 @@ void Localizer::switch_to(std::string_view code) {
     live.push_back(f);
   }
   impl_->forms = std::move(live);
+  install_qt_translations(impl_->code);
   if (!problem.empty()) throw std::runtime_error(problem);
 }
 
@@ -331,16 +372,25 @@ void Localizer::translate_form(QWidget* form, std::string_view module) {
   bool known = false;
   for (const Impl::Form& f : impl_->forms) known = known || f.widget == form;
   if (!known) impl_->forms.push_back({form, std::string(module)});
+  // A program switches its language before its application object exists; Qt's part follows
+  // with the first form.
+  install_qt_translations(impl_->code);
   impl_->apply(form, impl_->table(module));
 }
 
 void Localizer::reset() {
   std::lock_guard lock(impl_->mutex);
+  install_qt_translations("");
   impl_->folder.clear();
   impl_->files.clear();
   impl_->code.clear();
   impl_->loaded.clear();
   impl_->forms.clear();
+}
+
+bool apply_qt_translations() {
+  install_qt_translations(Localizer::instance().language());
+  return qt_translator() != nullptr;
 }
 
 std::string load_res_string(const ResourceString& entry) {

@@ -66,6 +66,10 @@ class Localizer {
   std::unique_ptr<Impl> impl_;
 };
 
+// Loads Qt's own translations for the language in force (switch_to and translate_form do it;
+// a box shown before any form calls it). Returns whether a Qt translation is installed.
+bool apply_qt_translations();
+
 // A language file's contents: section -> key -> text (sections and keys compared as written
 // in the file after trimming, section names case-insensitive). Throws std::runtime_error with
 // `where` and the line number for a malformed line.

@@ -1,6 +1,7 @@
 #include "platform/ui/message_box.h"
 
 #include "platform/text.h"
+#include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 
 #include <QApplication>
@@ -129,6 +130,7 @@ BoxAnswer message_box(const BoxRequest& request) {
     }
     return a;
   }
+  apply_qt_translations();  // the buttons in the interface language
   QMessageBox box(request.owner);
   switch (request.icon) {
     case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;

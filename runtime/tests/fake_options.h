@@ -59,7 +59,7 @@ class FakeGlobalOptions : public platform::com::Object<tnpSettings::IGlobalOptio
   void put_DisplayTipOfDay(bool Value) override { flags["DisplayTipOfDay"] = Value; }
   std::int32_t get_TipOfDayNumber() override { return numbers["TipOfDayNumber"]; }
   void put_TipOfDayNumber(std::int32_t Value) override { numbers["TipOfDayNumber"] = Value; }
-  void ItemInfoPush(const std::string& FileName) override { (void)FileName; }
+  void ItemInfoPush(const std::string& FileName) override { texts["ItemInfo"] = FileName; }
   std::string ItemInfoPop() override { return {}; }
   std::string get_RecordModeDir() override { return texts["RecordModeDir"]; }
   void put_RecordModeDir(const std::string& Value) override { texts["RecordModeDir"] = Value; }

@@ -11,9 +11,13 @@
 #include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "runtime/Tnx3Dlg.h"
+#include "ui/VersionHistoryWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +96,49 @@ TEST_F(InstalledWindowTest, AppliesAnInstalledPluginThroughTheRegisteredServers)
       << log;
   EXPECT_TRUE(w->FormCloseQuery());
   w.reset();
+}
+
+// The installed lists and dialogs through the registered servers: the default favourites all
+// open, a favourite added is in the menu at once, the plugin history of a fresh installation lists
+// nothing, and a start of a program that is not installed yet fails with the shell's error box.
+TEST_F(InstalledWindowTest, InstalledListsAndDialogsWork) {
+  auto w = std::make_unique<TMainWindow>(TMainWindowObjects::Create());
+  w->RefreshAll();
+  QMenu* favorites = w->Menu("mnuFavorites");
+  std::vector<QAction*> items;
+  for (QAction* a : favorites->actions())
+    if (a->property("Tag").toInt() >= 1 && a->property("Tag").toInt() < 32000) items.push_back(a);
+  ASSERT_EQ(items.size(), 3u);
+  for (QAction* a : items) {
+    SCOPED_TRACE(a->text().toStdString());
+    w->actItemCloseExecute();
+    a->trigger();
+    EXPECT_FALSE(w->Plugin()->FileName().empty());
+  }
+  EXPECT_TRUE(platform::ui::shown().empty()) << platform::ui::shown().front().text;
+  ASSERT_TRUE(w->SelectPluginByUIPath("Explorer\\Menus\\Menu show delay"));
+  w->Action("actItemAddFav")->trigger();
+  EXPECT_EQ(favorites->actions().back()->text().toStdString(), "Menu show delay");
+  EXPECT_EQ(favorites->actions().back()->property("Tag").toInt(), 4);
+
+  platform::ui::set_script({"click btnStart", "reject"});
+  w->actShowPluginHistoryWindowExecute();
+  ASSERT_NE(w->HistoryWindow(), nullptr);
+  EXPECT_EQ(w->HistoryWindow()->Choice()->currentText().toStdString(), "Tarnix Pro 7.0");
+  EXPECT_EQ(w->HistoryWindow()->Results()->topLevelItemCount(), 0) << "the shipped snapshot is the installed state";
+
+  platform::ui::clear_shown();
+  // A program that is installed is only recorded, not run, so no window of it stays behind.
+  setenv("TNP_PROCESS_DRY_RUN", "1", 1);
+  w->findChild<QAction*>("mnuHelpAbout")->trigger();
+  unsetenv("TNP_PROCESS_DRY_RUN");
+  ASSERT_EQ(w->Starts().size(), 1u);
+  EXPECT_EQ(w->Starts()[0].param, "/INFO_ABOUT");
+  if (!fs::exists(machine.c() / "Program Files" / "Tarnix Pro" / "bin" / "tnpInfo")) {
+    ASSERT_EQ(platform::ui::shown().size(), 1u);
+    EXPECT_EQ(platform::ui::shown()[0].kind, "box error ok");
+  }
+  EXPECT_TRUE(w->FormCloseQuery());
 }
 
 }  // namespace

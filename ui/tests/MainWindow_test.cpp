@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, AppliesAPluginFromTheTreeIntoTheMachine) {
 }
 
 // A change that needs a log-off shows it in the status bar, and closing offers the log-off;
-// without tnpExec in the machine the start is recorded, not made.
+// without tnpExec in the machine the start fails with the shell's error box.
 TEST_F(MainWindowTest, ClosingOffersTheLogoffThePluginAsked) {
   auto w = Window();
   ASSERT_TRUE(w->SelectPluginByUIPath("Explorer\\Menus\\Menu show delay"));
@@ -109,9 +109,11 @@ TEST_F(MainWindowTest, ClosingOffersTheLogoffThePluginAsked) {
   EXPECT_TRUE(w->FormCloseQuery());
   ASSERT_EQ(w->Starts().size(), 1u);
   EXPECT_EQ(w->Starts()[0].kind, xexecDoLogoff);
-  EXPECT_TRUE(w->Starts()[0].recorded);
-  ASSERT_FALSE(platform::ui::shown().empty());
-  EXPECT_NE(platform::ui::shown().back().text.find("Log you off now?"), std::string::npos);
+  const auto shown = platform::ui::shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].text.find("Log you off now?"), std::string::npos);
+  EXPECT_EQ(shown[1].kind, "box error ok");
+  EXPECT_NE(shown[1].text.find(w->Starts()[0].command), std::string::npos) << shown[1].text;
   EXPECT_TRUE(w->Plugin()->FileName().empty()) << "the plugin is unloaded at closing";
 }
 
@@ -287,7 +289,7 @@ TEST_F(MainWindowTest, FirstShowFillsTheTree) {
   w.hide();
 }
 
-// After the first fill: the tip of the day starts (recorded while tnpInfo is not installed), or on
+// After the first fill: the tip of the day starts (its error box while tnpInfo is not installed), or on
 // a BartPE CD the warning that names the two hive commands shows instead.
 TEST_F(MainWindowTest, FirstFillStartsTheTipOrWarnsOnBartPE) {
   m.globalOptions->flags["DisplayTipOfDay"] = true;
@@ -296,7 +298,8 @@ TEST_F(MainWindowTest, FirstFillStartsTheTipOrWarnsOnBartPE) {
     w.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Starts().empty(); }, 5000));
     EXPECT_EQ(w.Starts()[0].kind, xexecInfoTips);
-    EXPECT_TRUE(w.Starts()[0].recorded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !platform::ui::shown().empty(); }, 5000));
+    EXPECT_EQ(platform::ui::shown().back().kind, "box error ok");
     w.hide();
   }
   m.globalOptions->flags["BartPE_Active"] = true;
@@ -306,7 +309,7 @@ TEST_F(MainWindowTest, FirstFillStartsTheTipOrWarnsOnBartPE) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !platform::ui::shown().empty(); }, 5000));
   EXPECT_TRUE(w.Starts().empty());
   const std::string text = platform::ui::shown().back().text;
-  EXPECT_NE(text.find("<Load &User Registry...> and <Load &Computer Registry...> (inside the &File menu)"),
+  EXPECT_NE(text.find("<Load user registry...> and <Load computer registry...> (inside the &File menu)"),
             std::string::npos)
       << text;
   w.hide();
@@ -365,13 +368,13 @@ TEST_F(MainWindowTest, RightClickOnAnotherPluginOffersOnlyDelete) {
   w->ActivateNode(loaded, Qt::RightButton);
   EXPECT_EQ(w->Plugin()->FileName(), "C:\\Plugins\\mouse-double-click.tnp");
   const auto action = [&](const char* name) { return w->findChild<QAction*>(name); };
-  EXPECT_FALSE(action("actItemOpen")->isEnabled());
+  EXPECT_FALSE(action("actItemInfo")->isEnabled());
   EXPECT_TRUE(action("actItemDelete")->isEnabled());
   w->ActivateNode(other, Qt::RightButton);
-  EXPECT_TRUE(action("actItemOpen")->isEnabled());
+  EXPECT_TRUE(action("actItemInfo")->isEnabled());
   w->ActivateNode(w->RootNode(), Qt::RightButton);
   EXPECT_TRUE(w->RootNode()->isExpanded());
-  EXPECT_FALSE(action("actItemOpen")->isEnabled() || action("actItemDelete")->isEnabled());
+  EXPECT_FALSE(action("actItemInfo")->isEnabled() || action("actItemDelete")->isEnabled());
 }
 
 // A plugin whose unload event fails never keeps the window from closing.
@@ -398,8 +401,11 @@ TEST(Program, EndsWithoutArguments) {
 TEST(UITexts, GermanFileCoversEveryText) {
   const std::string file = TNP_SOURCE_DIR "/ui/install/lang/tnpUI.DE";
   const auto table = platform::ui::parse_language_file(engine_test::TestMachine::read(file), file);
-  // The string table, and the texts of the main window's menus, toolbar and Apply button.
-  ASSERT_EQ(table.size(), 2u);
+  // The string table, the texts of the main window's menus, toolbar and Apply button, and the
+  // search and history dialogs.
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_TRUE(table.count(platform::fold_case("SearchWindow")));
+  EXPECT_TRUE(table.count(platform::fold_case("VersionHistoryWindow")));
   const auto strings = table.find(platform::fold_case("Strings"));
   ASSERT_NE(strings, table.end());
   const auto form = table.find(platform::fold_case("MainWindow"));
@@ -413,7 +419,12 @@ TEST(UITexts, GermanFileCoversEveryText) {
                              usLogoffNow, usLogoff, usUserBranch, usMachineBranch, usUserHiveLoaded,
                              usMachineHivesLoaded, usRootCaption, usReady, usFinished, usReadingPlugins,
                              usNoPlugins, usPluginFailedBefore, usPluginNotStarted, usLoadingPlugin,
-                             usPluginFailure, usApplying, usApplied, usErrorLoadingPlugins, usSeveralPaths};
+                             usPluginFailure, usApplying, usApplied, usErrorLoadingPlugins, usSeveralPaths,
+                             usProgramStarted, usFavoriteAdded, usDeletePlugin, usReadingPrograms, usDeleteOutside,
+                             usDeleteFailed, usRecordSaveFailed, usColumnFilename, usColumnBlock, usColumnFound,
+                             usColumnStatus, usHistoryUpdated, usHistoryDowngraded,
+                             usHistoryNewFile, usHistoryDeleted};
+
   EXPECT_EQ(german, ids);
 
   engine_test::TestMachine machine;
@@ -427,6 +438,16 @@ TEST(UITexts, GermanFileCoversEveryText) {
   localizer.switch_to("");
   EXPECT_EQ(tnpUIStr(usRootCaption), "All Tarnix Pro Plugins");
   localizer.reset();
+
+  // Every command of the main window with a caption has its German caption.
+  App();
+  ui_test::WindowMachine wm(false);
+  TMainWindow w(wm.Objects());
+  for (QAction* a : w.findChildren<QAction*>()) {
+    const std::string name = a->objectName().toStdString();
+    if (name.empty() || a->text().isEmpty()) continue;
+    EXPECT_TRUE(form->second.count(platform::fold_case(name + ".Caption"))) << name;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include "engine/Plugin.h"
 #include "engine/Plugins.h"
+#include "engine/PluginSearch.h"
 #include "engine/PluginsCacheEx.h"
+#include "settings/Executer.h"
+#include "typelib/tnpSettings_server.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
@@ -41,6 +44,24 @@ struct Options : IPluginOptions, IItemOptions {
   std::string EditPluginCommand() override { return "C:\\windows\\notepad.exe"; }
 };
 
+// The favorites or the external programs as the settings library lists them: rows of a name and
+// a file or program, 1-based, separators ("-") and empty rows counted.
+template <class Impl>
+struct FakeList : platform::com::Object<Impl> {
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::int32_t get_Count() override { return static_cast<std::int32_t>(rows.size()); }
+  std::string ItemName(std::int32_t i) override { return rows.at(i - 1).first; }
+  std::string Second(std::int32_t i) { return rows.at(i - 1).second; }
+  void Delete(std::int32_t i) override { rows.erase(rows.begin() + (i - 1)); }
+  void Update(std::int32_t i, const std::string& a, const std::string& b) override { rows.at(i - 1) = {a, b}; }
+  void Add(const std::string& a, const std::string& b) override { rows.emplace_back(a, b); }
+  bool MovePosition(std::int32_t, tnpSettings::MovePositionEnum) override { return false; }
+  // IFavorites
+  std::string ItemFileName(std::int32_t i) { return Second(i); }
+  // IExternalPrograms
+  std::string ItemEXE(std::int32_t i) { return Second(i); }
+};
+
 class WindowMachine {
  public:
   explicit WindowMachine(bool withSuitePlugins = true) {
@@ -67,12 +88,18 @@ class WindowMachine {
     platform::reg_reset_cache();
   }
 
-  // The window's objects; the lists of favorites and programs are not needed by the tree.
+  // The window's objects, made in this process.
   TMainWindowObjects Objects() {
     TMainWindowObjects o;
     o.GlobalOptions = globalOptions;
     o.PluginsCacheEx = platform::com::make_object<TPluginsCacheEx>();
     o.Plugin = platform::com::make_object<TPlugin>();
+    o.ExternalPrograms = programs;
+    o.Favorites = favorites;
+    o.NewPluginSearch = [] { return platform::com::make_object<TPluginSearch>(); };
+    o.NewPlugins = [] { return platform::com::make_object<TPlugins>(); };
+    o.NewPlugin = [] { return platform::com::make_object<TPlugin>(); };
+    o.NewExecuter = [] { return platform::com::make_object<TExecuter>(); };
     return o;
   }
 
@@ -84,6 +111,10 @@ class WindowMachine {
   engine_test::InstalledOptions engineOptions;
   platform::com::ComPtr<runtime_testing::FakeGlobalOptions> globalOptions =
       platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+  platform::com::ComPtr<FakeList<tnpSettings::IFavoritesImpl>> favorites =
+      platform::com::make_object<FakeList<tnpSettings::IFavoritesImpl>>();
+  platform::com::ComPtr<FakeList<tnpSettings::IExternalProgramsImpl>> programs =
+      platform::com::make_object<FakeList<tnpSettings::IExternalProgramsImpl>>();
 };
 
 }  // namespace ui_test

@@ -1,5 +1,7 @@
 #include "platform/tests/test_machine.h"
+#include "platform/file.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "qt_app.h"
 
@@ -120,6 +122,88 @@ TEST_F(DialogsTest, ModalWindowsAreRejectedWhenTheScriptEndsOrErrs) {
   PickDialog second;
   EXPECT_EQ(run_modal(second), QDialog::Rejected);
   EXPECT_NE(shown().back().answer.find("script error: no control \"ediMissing\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The machine's own file dialog: only its drives, Windows paths, the Windows wildcard rules for
+// the filters, hidden files where asked, and choices checked before the dialog accepts them.
+TEST_F(DialogsTest, MachineFileDialogStaysInsideTheMachine) {
+  const auto config = machine_.c() / "windows" / "system32" / "config";
+  platform::testing::TempMachine::write(config / "SOFTWARE", "regf");
+  platform::testing::TempMachine::write(config / "SYSTEM", "regf");
+  platform::testing::TempMachine::write(config / "notes.txt", "x");
+  platform::testing::TempMachine::write(config / "secret.dat", "x");
+  ASSERT_TRUE(platform::set_attributes("C:\\windows\\system32\\config\\secret.dat", platform::kAttrHidden));
+
+  FileDialogRequest request;
+  request.filter = "*.*|*.*";
+  request.initial_dir = "C:\\windows\\system32\\config\\software";  // a file: its folder, its name
+  MachineFileDialog open(request, FileDialogMode::Open);
+  EXPECT_EQ(open.Drives(), std::vector<std::string>{"C:"});
+  EXPECT_EQ(open.Folder(), "C:\\windows\\system32\\config\\");
+  EXPECT_EQ(open.Entries(), (std::vector<std::string>{"notes.txt", "SOFTWARE", "SYSTEM"}))
+      << "*.* is every file, names without a dot too; hidden files only where asked";
+  request.show_hidden = true;
+  MachineFileDialog hidden(request, FileDialogMode::Open);
+  EXPECT_EQ(hidden.Entries(), (std::vector<std::string>{"notes.txt", "secret.dat", "SOFTWARE", "SYSTEM"}));
+  EXPECT_TRUE(open.Confirm("system"));
+  EXPECT_EQ(open.Choice(), "C:\\windows\\system32\\config\\SYSTEM");
+
+  // A missing file, a host path, a folder outside the machine: refused, the dialog stays.
+  set_script({});
+  MachineFileDialog again(request, FileDialogMode::Open);
+  EXPECT_FALSE(again.Confirm("missing"));
+  EXPECT_FALSE(again.Confirm((machine_.outside() / "x").string()));
+  EXPECT_FALSE(again.SetFolder(machine_.outside().string()));
+  EXPECT_EQ(again.Folder(), "C:\\windows\\system32\\config\\");
+  EXPECT_FALSE(again.Choice().has_value());
+  EXPECT_TRUE(again.Confirm("..") == false && again.Folder() == "C:\\windows\\system32\\");
+
+  // Without a folder: the Windows current folder (C:\ here); a typed mask lists by that mask.
+  FileDialogRequest plain;
+  plain.filter = "Text File (*.txt)|*.TXT|All Files (*.*)|*.*";
+  plain.default_ext = "TXT";
+  plain.overwrite_prompt = true;
+  MachineFileDialog save(plain, FileDialogMode::Save);
+  EXPECT_EQ(save.Folder(), "C:\\");
+  ASSERT_TRUE(save.SetFolder("c:\\WINDOWS\\system32\\CONFIG"));
+  EXPECT_EQ(save.Entries(), std::vector<std::string>{"notes.txt"});
+  EXPECT_FALSE(save.Confirm("S*"));
+  EXPECT_EQ(save.Entries(), (std::vector<std::string>{"SOFTWARE", "SYSTEM"}));
+  set_script({"no", "yes"});
+  EXPECT_FALSE(save.Confirm("notes")) << "No keeps the file";
+  EXPECT_TRUE(save.Confirm("notes"));
+  EXPECT_EQ(save.Choice(), "C:\\windows\\system32\\config\\notes.txt") << "the name as the disk spells it";
+  ASSERT_EQ(shown().back().kind, "box warning yes-no");
+
+  MachineFileDialog folder({nullptr, "Folder", "", 1, "C:\\windows\\system32\\config\\missing\\deeper"},
+                           FileDialogMode::Folder);
+  EXPECT_EQ(folder.Folder(), "C:\\windows\\system32\\config\\") << "the nearest folder that exists";
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+  EXPECT_TRUE(folder.Confirm(""));
+  EXPECT_EQ(folder.Choice(), "C:\\windows\\system32\\config");
+}
+
+// Qt's own texts (buttons of the boxes and dialogs) follow the interface language.
+TEST_F(DialogsTest, QtTranslationsFollowTheLanguage) {
+  const auto lang = machine_.c() / "lang";
+  std::filesystem::create_directories(lang);
+  auto& localizer = Localizer::instance();
+  localizer.set_folder(lang);
+  localizer.init();
+  localizer.switch_to("DE");
+  const bool installed = apply_qt_translations();
+  if (!installed) {
+    localizer.reset();
+    GTEST_SKIP() << "Qt's German translations are not installed (qt6-translations-l10n)";
+  }
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Files of type:").toStdString(), "Dateien des Typs:");
+  localizer.switch_to("");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Files of type:").toStdString(), "Files of type:");
+  localizer.reset();
 }
 
 }  // namespace
