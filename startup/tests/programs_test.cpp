@@ -209,4 +209,35 @@ TEST_F(ProgramsTest, LogoffAndRestartActOnTheMachine) {
   EXPECT_EQ(wine.starts[0], "wine\twineboot\t--end-session");
 }
 
+// The prepared links and the applications-menu entry are valid desktop entries that start the
+// installed launcher; a path with blanks and reserved characters is quoted.
+TEST_F(ProgramsTest, TheDesktopEntriesPassDesktopFileValidate) {
+  const fs::path links = suite->base / "links";
+  const std::string welcome = platform::testing::TempMachine::read(links / "Tarnix Pro Welcome.desktop");
+  EXPECT_NE(welcome.find("Exec=\"" + (suite->bin / "tnpStart").string() + "\"\n"), std::string::npos) << welcome;
+  EXPECT_NE(welcome.find("Icon=" + (suite->base / "icons" / "tarnix-pro.svg").string() + "\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(suite->base / "icons" / "tarnix-pro.svg"));
+  const fs::path odd = suite->machine.root().parent_path() / "odd.desktop";
+  platform::testing::TempMachine::write(
+      odd, platform::desktop_entry("Odd", "A test", "/opt/a b/$x\\y\"z%", {"/LAUNCH_WIZARDS", "two words"}, "/i.svg"));
+  EXPECT_NE(platform::testing::TempMachine::read(odd).find(
+                "Exec=\"/opt/a b/\\\\$x\\\\\\\\y\\\\\"z%%\" /LAUNCH_WIZARDS \"two words\"\n"),
+            std::string::npos)
+      << platform::testing::TempMachine::read(odd);
+  if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+  std::vector<fs::path> files{odd};
+  for (const auto& e : fs::directory_iterator(links)) files.push_back(e.path());
+  EXPECT_EQ(files.size(), 5u);
+  for (const fs::path& f : files) {
+    const std::string command = "desktop-file-validate '" + f.string() + "' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_EQ(::pclose(p), 0) << f << ": " << out;
+    EXPECT_EQ(out, "") << f;
+  }
+}
+
 }  // namespace
