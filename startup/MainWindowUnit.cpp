@@ -80,6 +80,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QDialog(parent) {
   BartPEUrl_ = new TTNXUrlLabel(grpBartPEURL);
   BartPEUrl_->setObjectName("BartPEUrl");
   BartPEUrl_->SetCaption(tnpGetSystemCfgProp(scpBartPE_URL));
+  BartPEUrl_->setMinimumHeight(BartPEUrl_->fontMetrics().height() + 6);
   ul->addWidget(BartPEUrl_);
   root->addWidget(grpBartPEURL);
 

@@ -107,11 +107,11 @@ TWelcomeWindow::TWelcomeWindow(QWidget* parent) : QDialog(parent) {
   line->setGeometry(16, 344, 568, 4);
   auto* staGeneralInfo = new QLabel(Q(tnpExecStr(esGeneralInfo)), this);
   staGeneralInfo->setObjectName("staGeneralInfo");
-  staGeneralInfo->setGeometry(16, 354, 150, 20);
+  staGeneralInfo->setGeometry(16, 354, 184, 20);
   staGeneralInfo->setFont(bold);
   auto* staSupportLinks = new QLabel(Q(tnpExecStr(esSupportLinks)), this);
   staSupportLinks->setObjectName("staSupportLinks");
-  staSupportLinks->setGeometry(176, 354, 150, 20);
+  staSupportLinks->setGeometry(204, 354, 124, 20);
   staSupportLinks->setFont(bold);
 
   struct LinkSpec {
@@ -125,13 +125,13 @@ TWelcomeWindow::TWelcomeWindow(QWidget* parent) : QDialog(parent) {
       {"lnkReadme", esReadme, esHintReadme, xexecReadmeTxt, false, 24, 0},
       {"lnkLicense", esLicense, esHintLicense, xexecLicenseTxt, false, 24, 1},
       {"lnkHelpMain", esHelpFile, esHintHelp, xexecHelpMain, false, 24, 2},
-      {"lnkWebHomepage", esHomepage, esHintHomepage, xexecWebHomepage, true, 184, 0},
-      {"lnkWebForum", esForum, esHintForum, xexecWebForum, true, 184, 1},
-      {"lnkWebSupport", esSupport, esHintSupport, xexecWebSupport, true, 184, 2},
+      {"lnkWebHomepage", esHomepage, esHintHomepage, xexecWebHomepage, true, 212, 0},
+      {"lnkWebForum", esForum, esHintForum, xexecWebForum, true, 212, 1},
+      {"lnkWebSupport", esSupport, esHintSupport, xexecWebSupport, true, 212, 2},
   };
   for (const LinkSpec& s : links) {
     TTNXUrlLabel* l = AddLink(s.name, tnpExecStr(s.text), tnpExecStr(s.hint));
-    l->setGeometry(s.x, 380 + s.row * 22, 140, 20);
+    l->setGeometry(s.x, 380 + s.row * 22, s.x < 200 ? 170 : 116, 20);
     const TTNXExecuterType kind = s.kind;
     const bool closes = s.closes;
     l->OnClick = [this, kind, closes](TTNXUrlLabel*, bool& handled) {
