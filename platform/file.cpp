@@ -361,7 +361,11 @@ bool copy_host_file(const fs::path& src, const struct stat& src_st, const fs::pa
     return r;
   }
   bool ok = copy_bytes(in, out);
+  const std::uint32_t attrs = attributes_of(src, src_st) | kAttrArchive;
   if (ok) {
+    // The attributes go on while the copy is still writable (a plain user's extended attribute
+    // needs that), then the source's permissions.
+    if (!g_force_attribute_file) (void)store_attributes(temp, attrs & ~kAttrNormal);
     ::fchmod(out, src_st.st_mode & 07777);
     const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
     ::futimens(out, times);
@@ -370,8 +374,6 @@ bool copy_host_file(const fs::path& src, const struct stat& src_st, const fs::pa
   ::close(out);
   ::close(in);
   if (ok) {
-    const std::uint32_t attrs = attributes_of(src, src_st) | kAttrArchive;
-    if (!g_force_attribute_file) (void)store_attributes(temp, attrs & ~kAttrNormal);
     if (fail_if_exists ? !rename_no_replace(temp, dst) : ::rename(temp.c_str(), dst.c_str()) != 0) {
       ok = (errno == EEXIST) ? fail(kErrorFileExists) : fail_errno();
     } else if (g_force_attribute_file) {
@@ -558,11 +560,18 @@ bool set_attributes(std::string_view path, std::uint32_t attributes) {
   struct stat st;
   if (::stat(r->host.c_str(), &st) != 0) return fail_errno();
   if (attributes == kAttrNormal) attributes = 0;
-  if (S_ISREG(st.st_mode)) {
-    // Read-only is also the write permission, so Linux programs and Wine see it.
-    const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
-    if ((mode & 07777) != (st.st_mode & 07777) && ::chmod(r->host.c_str(), mode & 07777) != 0) return fail_errno();
+  if (!S_ISREG(st.st_mode)) return store_attributes(r->host, attributes);
+  // Read-only is also the write permission, so Linux programs and Wine see it. A plain user may
+  // set an extended attribute only while the file is writable: the attributes are stored before
+  // the write permission goes and after it comes back.
+  const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
+  const bool change_mode = (mode & 07777) != (st.st_mode & 07777);
+  if (attributes & kAttrReadOnly) {
+    if (!store_attributes(r->host, attributes)) return false;
+    if (change_mode && ::chmod(r->host.c_str(), mode & 07777) != 0) return fail_errno();
+    return true;
   }
+  if (change_mode && ::chmod(r->host.c_str(), mode & 07777) != 0) return fail_errno();
   return store_attributes(r->host, attributes);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/install.h"
 #include "platform/registry/registry.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "startup/cpl.h"
 #include "startup/tnpStartChecks.h"
@@ -241,7 +242,7 @@ TEST_F(LauncherTest, TheMsdosSysRepairMakesRoomOnceOnWindows98Only) {
                                ";The following lines are required for compatibility with other programs.\r\n"
                                ";Do not remove them (MSDOS.SYS needs to be >1024 bytes).\r\n;xxxx\r\n";
   platform::testing::TempMachine::write(suite->machine.c() / "MSDOS.SYS", original);
-  ASSERT_TRUE(platform::set_attributes("C:\\MSDOS.SYS", 39));
+  ASSERT_TRUE(platform::set_attributes("C:\\MSDOS.SYS", 39)) << platform::error_string(platform::last_error());
   RepairMsdosSys();  // Windows XP: nothing happens
   EXPECT_FALSE(platform::path_exists("C:\\MSDOS.SYS.FIXED"));
 
