@@ -15,6 +15,7 @@
 #include "platform/com/com.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/registry/registry.h"
 #include "platform/registry/wine_server.h"
 #include "platform/text.h"
 
@@ -153,6 +154,7 @@ std::string desktop_entry(const std::string& name, const std::string& comment, c
 }
 
 InstallReport install_suite(const Machine& machine, const fs::path& build_bin, const fs::path& repo_root) {
+  RegWriteBatch batch;  // every hive written once, at the end
   InstallReport report;
   std::error_code ec;
   if (!fs::is_directory(build_bin, ec)) throw std::runtime_error("no build folder " + build_bin.string());
@@ -241,6 +243,7 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
   report.com_servers = std::move(com.registered);
   report.com_left = std::move(com.left);
   report.com_failed = std::move(com.failed);
+  if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return report;
 }
 
@@ -252,6 +255,7 @@ ComRegistration register_com_servers(const Machine& machine, const std::string& 
   for (std::string& name : cfg_values(machine, folder_part(bin_folder), "SysFile_COM_")) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
+  RegWriteBatch batch;
   ComRegistration result;
   const fs::path host_bin = host_of(machine, bin_folder);
   std::error_code ec;
@@ -265,10 +269,16 @@ ComRegistration register_com_servers(const Machine& machine, const std::string& 
       case SelfRegOutcome::Done: result.registered.push_back(windows_name); break;
       case SelfRegOutcome::NotLoaded: result.failed.push_back(windows_name + ": cannot load: " + r.detail); break;
       case SelfRegOutcome::NoEntry: result.failed.push_back(windows_name + " has no DllRegisterServer"); break;
-      case SelfRegOutcome::Failed: result.failed.push_back(r.detail.empty() ? windows_name : r.detail); break;
-      case SelfRegOutcome::Left: result.left.push_back(r.detail.empty() ? windows_name : r.detail); break;
+      // A server without an error description is named by its file.
+      case SelfRegOutcome::Failed:
+        result.failed.push_back(r.detail.starts_with("(0x") ? windows_name + " " + r.detail : r.detail);
+        break;
+      case SelfRegOutcome::Left:
+        result.left.push_back(r.detail.starts_with("(0x") ? windows_name + " " + r.detail : r.detail);
+        break;
     }
   }
+  if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return result;
 }
 

@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,6 +154,14 @@ TEST_F(WinePrefixTest, InstallKeepsWinesScriptControlAndTheWindowStarts) {
   const fs::path log = wine_->root().parent_path() / "ui.log";
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Its own process group, output to a file: nothing it starts outlives the test or holds
+    // the test's output open. Programs it would start (the tip window) are only recorded.
+    ::setpgid(0, 0);
+    const std::string out = (wine_->root().parent_path() / "ui.out").string();
+    if (std::FILE* f = std::freopen(out.c_str(), "w", stdout)) ::dup2(::fileno(f), 2);
+    std::freopen("/dev/null", "r", stdin);
+    ::setenv("TNP_PROCESS_DRY_RUN", "1", 1);
+    ::setenv("TNP_PROCESS_LOG", (wine_->root().parent_path() / "starts.log").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("TNP_UI_LOG", log.c_str(), 1);
     ::unsetenv("TNP_PROGRAM_DIR");
@@ -174,7 +184,7 @@ TEST_F(WinePrefixTest, InstallKeepsWinesScriptControlAndTheWindowStarts) {
     }
   }
   if (!ended) {
-    ::kill(pid, SIGTERM);
+    ::kill(-pid, SIGTERM);
     ::waitpid(pid, &status, 0);
   }
   EXPECT_FALSE(ended) << "tnpUI ended by itself; what it showed:\n" << WineMachine::read(log);
@@ -258,13 +268,23 @@ TEST_F(WinePrefixTest, ApplySeenByWineAndRefusedWhileWineRuns) {
   ASSERT_EQ(platform::reg_open_key(platform::HKEY_CURRENT_USER, kAdvanced, platform::kKeyAllAccess, key),
             platform::kErrorSuccess);
   EXPECT_EQ(platform::reg_set_value(key, "Hidden", platform::RegValue::from_dword(2)), platform::kErrorSharingViolation);
-  for (auto it = fs::recursive_directory_iterator("/tmp", fs::directory_options::skip_permission_denied);
-       it != fs::recursive_directory_iterator(); ++it) {
-    std::error_code ec;
-    if (it.depth() > 2) it.disable_recursion_pending();
-    if (it->path().filename() == "socket" &&
-        it->path().parent_path().filename() == platform::registry_detail::wine_server_folder_name(wine_->root()))
-      fs::remove(it->path(), ec);
+  {
+    // The server folder of either layout: /tmp/.wine-<uid>/, or the one that Debian's Wine names
+    // in the prefix's file "wineserver", in $TMPDIR or /tmp.
+    const std::string server = platform::registry_detail::wine_server_folder_name(wine_->root());
+    std::vector<fs::path> folders{fs::path("/tmp/.wine-" + std::to_string(::getuid()))};
+    std::string debian = WineMachine::read(wine_->root() / "wineserver");
+    while (!debian.empty() && (debian.back() == '\n' || debian.back() == '\0')) debian.pop_back();
+    if (!debian.empty()) {
+      if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) folders.push_back(fs::path(tmp) / debian);
+      folders.push_back(fs::path("/tmp") / debian);
+    }
+    int removed = 0;
+    for (const fs::path& f : folders) {
+      std::error_code ec;
+      if (fs::remove(f / server / "socket", ec)) ++removed;
+    }
+    ASSERT_EQ(removed, 1) << "no socket of the server found";
   }
   EXPECT_EQ(platform::reg_set_value(key, "Hidden", platform::RegValue::from_dword(2)), platform::kErrorSharingViolation);
   EXPECT_EQ(WineMachine::read(user_reg), held);

@@ -1,6 +1,6 @@
 // The real Wine prefix of a test run. CTest makes it once per run with `wineboot -i`
-// (tools/wine-prefix.sh, the fixture tnp_wine_prefix) at <build>/wine-prefix (TNP_WINE_PREFIX
-// names another); tests copy
+// (tools/wine-prefix.sh, the fixture tnp_wine_prefix) at <build>/wine-prefix/prefix
+// (TNP_WINE_PREFIX names another folder than <build>/wine-prefix); tests copy
 // what they need from it and never change it. Where Wine is missing there is none, and the tests
 // that need it skip, saying why:
 //   TNP_NEED_WINE_PREFIX();
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -15,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
+// The folder that tools/wine-prefix.sh makes: the prefix in "prefix", or why there is none in "why".
 inline std::filesystem::path wine_prefix_place() {
   const char* p = std::getenv("TNP_WINE_PREFIX");
   return p && *p ? std::filesystem::path(p) : std::filesystem::path(TNP_BINARY_DIR) / "wine-prefix";
@@ -26,7 +29,7 @@ inline std::filesystem::path wine_prefix_place() {
 // The run's prefix; empty when there is none (see wine_prefix_missing).
 inline std::filesystem::path wine_prefix() {
   std::error_code ec;
-  const std::filesystem::path p = wine_prefix_place();
+  const std::filesystem::path p = wine_prefix_place() / "prefix";
   return std::filesystem::exists(p / "system.reg", ec) ? p : std::filesystem::path();
 }
 
@@ -34,7 +37,7 @@ inline std::filesystem::path wine_prefix() {
 inline std::string wine_prefix_missing() {
   if (!wine_prefix().empty()) return {};
   const std::filesystem::path p = wine_prefix_place();
-  std::ifstream why(std::filesystem::path(p).concat(".why"));
+  std::ifstream why(p / "why");
   std::string text;
   std::getline(why, text);
   return "no Wine prefix at " + p.string() + ": " +
@@ -81,8 +84,23 @@ class WineMachine {
     copy(wine_prefix(), root_);
   }
   ~WineMachine() {
-    (void)wine("wineserver -k");
+    (void)wine("wineserver -k; wineserver -w");
+    // Debian's Wine leaves the (empty) folder it named in the prefix's file "wineserver".
+    std::string name = read(root_ / "wineserver");
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) name.pop_back();
     std::error_code ec;
+    struct stat st;
+    if (name.starts_with("wine-") && name.find('/') == std::string::npos && ::stat(root_.c_str(), &st) == 0) {
+      char server[64];
+      std::snprintf(server, sizeof server, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                    static_cast<unsigned long long>(st.st_ino));
+      std::vector<std::filesystem::path> folders{std::filesystem::path("/tmp") / name};
+      if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) folders.push_back(std::filesystem::path(tmp) / name);
+      for (const auto& f : folders) {
+        std::filesystem::remove_all(f / server, ec);
+        std::filesystem::remove(f, ec);  // only when empty
+      }
+    }
     std::filesystem::remove_all(base_, ec);
   }
   WineMachine(const WineMachine&) = delete;

@@ -33,6 +33,16 @@ struct Arguments {
   std::vector<std::string> positional;
 };
 
+// Every line of a text of several lines, after `indent`.
+std::string indented(const std::string& text, const std::string& indent) {
+  std::string out = indent;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
 int usage_error(const std::string& message) {
   std::cerr << "tnp-machine: " << message << "\n" << kUsage;
   return 2;
@@ -76,9 +86,9 @@ int run(const Arguments& a) {
       std::cout << "  " << r.com_left.size() << " COM servers left unregistered, since the machine registers "
                 << "their identifiers for another program (the suite's programs create these classes from "
                 << "their own libraries):\n";
-      for (const auto& c : r.com_left) std::cout << "    " << c << "\n";
+      for (const auto& c : r.com_left) std::cout << indented(c, "    ") << "\n";
     }
-    for (const auto& c : r.com_failed) std::cerr << "tnp-machine: registering failed: " << c << "\n";
+    for (const auto& c : r.com_failed) std::cerr << "tnp-machine: registering failed:\n" << indented(c, "    ") << "\n";
     std::cout << "  " << r.links.size() << " desktop entries\n";
     for (const auto& l : r.links) std::cout << "    " << l << "\n";
     // The user's applications menu gets the entry that starts the launcher of this machine.

@@ -247,6 +247,27 @@ TEST_F(ServerTest, LibrariesOutsideTheMachineAreRefused) {
   dlclose(outside);
 }
 
+// A registration that cannot be saved leaves the registry as it was and says where and why.
+TEST_F(ServerTest, ARegistrationThatCannotBeSavedChangesNothing) {
+  if (::getuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  write("CLSID\\{00000000-0000-0000-0000-00000000ABCD}", "unrelated");
+  const auto hive = [&] {
+    std::ifstream in(root_ / "system.reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = hive();
+  fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
+  const HRESULT hr = register_server();
+  fs::permissions(root_, fs::perms::owner_all);
+  EXPECT_EQ(hr, E_FAIL);
+  auto info = take_error_info();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(info->description.starts_with(kWindowsPath + ": ")) << info->description;
+  EXPECT_EQ(hive(), before);
+  reg_reset_cache();
+  EXPECT_FALSE(read(server32(tnpComTest::CLSID_Counter)).has_value());
+}
+
 TEST_F(ServerTest, LetterCaseOfTheRegisteredPathIsIgnored) {
   write(server32(tnpComTest::CLSID_Counter), "c:\\PROGRAM FILES\\tarnix pro\\BIN\\TNPCOMTESTSERVER.SO");
   EXPECT_EQ(comtest::client_count_to(2), 2);

@@ -286,9 +286,10 @@ int main(int argc, char** argv) {
   std::string tmpl = (fs::temp_directory_path() / "tnp-registry-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) return 1;
   g_machine = tmpl;
-  // The registry of a real Wine prefix: TNP_WINE_PREFIX names one (tools/wine-prefix.sh makes it).
+  // The registry of a real Wine prefix: TNP_WINE_PREFIX names the folder that
+  // `bash tools/wine-prefix.sh make DIR` makes.
   const char* prefix = std::getenv("TNP_WINE_PREFIX");
-  const fs::path data = prefix ? fs::path(prefix) : fs::path();
+  const fs::path data = prefix ? fs::path(prefix) / "prefix" : fs::path();
   if (data.empty() || !fs::exists(data / "system.reg")) {
     std::fprintf(stderr, "registry_bench: set TNP_WINE_PREFIX to a Wine prefix (bash tools/wine-prefix.sh make DIR)\n");
     fs::remove_all(g_machine);
