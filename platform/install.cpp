@@ -102,8 +102,8 @@ std::string cfg_value(const Machine& machine, const std::string& folder, std::st
   return {};
 }
 
-// One argument of an Exec line: quoted when it holds a reserved character, with ", `, $ and \
-// escaped inside the quotes.
+// One argument of an Exec line: quoted when it holds a reserved character, with the double
+// quote, backquote, dollar sign and backslash escaped inside the quotes.
 std::string exec_argument(const std::string& a) {
   bool quote = a.empty();
   for (char c : a) {
