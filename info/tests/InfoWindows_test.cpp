@@ -433,7 +433,8 @@ TEST_F(TipWindowTest, TheKeyboardAloneWorksTheWindow) {
 
 TEST_F(TipWindowTest, StoredNumber999ClosesAtOnceAndStartsOver) {
   auto w = Open(false, 999);
-  EXPECT_TRUE(w->timerExit()->isActive());
+  // The exit timer's 10 ms may already have run out while the window settled.
+  EXPECT_TRUE(w->timerExit()->isActive() || !w->isVisible());
   ASSERT_TRUE(Until([&] { return !w->isVisible(); }));
   EXPECT_EQ(w->staText()->Text(), "");
   w.reset();
