@@ -7,12 +7,12 @@
 #include "platform/file.h"
 #include "platform/locale.h"
 #include "platform/system.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 const fs::path kWinePrefix = TNP_SOURCE_DIR "/../shared/testdata/wine-prefix";
 

@@ -12,7 +12,7 @@
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
-#include "runtime/tests/fake_options.h"
+#include "testsupport/fake_global_options.h"
 #include "ui/MainWindow.h"
 
 #include <filesystem>
@@ -109,8 +109,8 @@ class WindowMachine {
 
   engine_test::TestMachine machine;
   engine_test::InstalledOptions engineOptions;
-  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> globalOptions =
-      platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> globalOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
   platform::com::ComPtr<FakeList<tnpSettings::IFavoritesImpl>> favorites =
       platform::com::make_object<FakeList<tnpSettings::IFavoritesImpl>>();
   platform::com::ComPtr<FakeList<tnpSettings::IExternalProgramsImpl>> programs =

@@ -62,7 +62,7 @@ class MissingProgramExecuter : public platform::com::Object<tnpSettings::IExecut
   std::int32_t kind_ = 0;
 };
 
-class RecordingOptions : public runtime_testing::FakeGlobalOptions {
+class RecordingOptions : public testsupport::FakeGlobalOptions {
  public:
   std::vector<std::string> pushed;
   void ItemInfoPush(const std::string& FileName) override { pushed.push_back(FileName); }

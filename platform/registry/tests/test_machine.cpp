@@ -20,34 +20,23 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-TestMachine::TestMachine() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tnp-registry-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = tmpl;
-  Machine::set_current(root_);
-  reg_reset_cache();
-}
+TestMachine::TestMachine() : TempMachine(Layout::Empty) { reg_reset_cache(); }
 
-TestMachine::~TestMachine() {
-  reg_reset_cache();
-  std::error_code ec;
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(root_, ec);
-}
+TestMachine::~TestMachine() { reg_reset_cache(); }
 
 void TestMachine::copy_wine_prefix() const {
   for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-    std::filesystem::copy_file(wine_prefix_data() / f, root_ / f, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(root_ / f, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::copy_file(wine_prefix_data() / f, root() / f, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(root() / f, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
   reg_reset_cache();
 }
 
 void TestMachine::write(const std::string& name, const std::string& text) const {
-  std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(root() / name, std::ios::binary | std::ios::trunc);
   out << text;
 }
 
-std::string TestMachine::read(const std::string& name) const { return read_file(root_ / name); }
+std::string TestMachine::read(const std::string& name) const { return read_file(root() / name); }
 
 }  // namespace platform::testing
