@@ -189,7 +189,7 @@ void TPlugin::Load(const std::string& Path) {
   TEventScope scope(*this, eventDepth_);
   controlClean_ = false;
   try {
-    if (loader_.Type == 8 || loader_.Type == 9) Values().ClearListElements();
+    if (loader_.Type == tnpEngine::ptypeListbox || loader_.Type == tnpEngine::ptypeCheckedListbox) Values().ClearListElements();
     scriptControl_->clear_error();
     scriptControl_->set_language(loader_.Language);
     scriptControl_->add_code(loader_.GetCode());
