@@ -82,9 +82,37 @@ std::int64_t TNQVersionToolbox::VersionToNumber(std::string_view text) {
   return number;
 }
 
+namespace {
+
+// What a comparison looks at: the major part, and the next three as decimal fractions whose
+// digits all count (trailing zeros dropped, so that "1" and "10" are the same fraction).
+struct VersionKey {
+  std::int64_t major = 0;
+  std::array<std::string, 3> fractions;
+};
+
+VersionKey version_key(std::string_view text) {
+  const std::vector<std::string> list = pieces(text);
+  VersionKey key;
+  for (std::size_t i = 1; i < 4; ++i) {
+    std::string digits = i < list.size() ? list[i] : std::string();
+    if (fraction(digits) < 0) return {};  // as VersionToNumber: the version counts as 0
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    key.fractions[i - 1] = std::move(digits);
+  }
+  key.major = list.empty() ? 0 : to_int(list[0]);
+  return key;
+}
+
+}  // namespace
+
 int TNQVersionToolbox::CompareVersions(std::string_view first, std::string_view second) {
-  const std::int64_t a = VersionToNumber(first);
-  const std::int64_t b = VersionToNumber(second);
-  if (a == b) return 0;
-  return a > b ? 1 : 2;
+  const VersionKey a = version_key(first);
+  const VersionKey b = version_key(second);
+  if (a.major != b.major) return a.major > b.major ? 1 : 2;
+  for (std::size_t i = 0; i < 3; ++i) {
+    // Digit strings without trailing zeros compare as the fractions they stand for.
+    if (const int c = a.fractions[i].compare(b.fractions[i]); c != 0) return c > 0 ? 1 : 2;
+  }
+  return 0;
 }

@@ -19,7 +19,9 @@ class TNQVersionToolbox {
   // with a character other than a digit makes the number 0; digits after the fourth of a
   // fraction are not counted.
   [[nodiscard]] static std::int64_t VersionToNumber(std::string_view text);
-  // 0 equal, 1 the first is newer, 2 the second is newer.
+  // 0 equal, 1 the first is newer, 2 the second is newer. The parts are read as VersionToNumber
+  // reads them, except that every digit of a fraction counts (1.0.0.12346 is newer than
+  // 1.0.0.12345).
   [[nodiscard]] static int CompareVersions(std::string_view first, std::string_view second);
 
   [[nodiscard]] std::int32_t Major() const { return parts_[0]; }

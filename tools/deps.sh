@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libcurl4-openssl-dev libexpat1-dev libhivex-dev libsodium-dev libpcre2-dev
-  libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-translations-l10n
+  libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  qt6-translations-l10n python3
 )
 if [ "${TNP_WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 

@@ -1,0 +1,53 @@
+// The update tests' machine with the engine's objects made in this process: plugins in
+// C:\Plugins\, wizards in C:\Wizards\, and the settings library's options as a table.
+#pragma once
+
+#include "engine/Plugin.h"
+#include "engine/Wizard.h"
+#include "engine/tests/CollectionsTestSupport.h"
+#include "platform/com/object.h"
+#include "runtime/tests/fake_options.h"
+
+namespace update_testing {
+
+struct PluginOptions : IPluginOptions {
+  std::string PluginDir() override { return "C:\\Plugins\\"; }
+  bool AllowWarningMessages() override { return false; }
+  bool RecordModeConfirm() override { return false; }
+  bool RegLoadUserWarning() override { return false; }
+  bool RegLoadMachineWarning() override { return false; }
+  std::string EditPluginCommand() override { return {}; }
+};
+
+class EngineMachine : public engine_test::CollectionsTest {
+ protected:
+  EngineMachine() {
+    SetPluginOptionsFactory([] { return std::make_unique<PluginOptions>(); });
+    settings = platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+    settings->texts["PluginDir"] = "C:\\Plugins\\";
+    settings->texts["WizardDir"] = "C:\\Wizards\\";
+    settings->flags["AutoUpd_ShowPlugins"] = true;
+    settings->flags["AutoUpd_ShowWizards"] = true;
+  }
+  ~EngineMachine() override { SetPluginOptionsFactory(nullptr); }
+
+  // The three creators of a worker, made to hand out this process's objects.
+  template <typename Worker>
+  void wire(Worker& worker) {
+    worker.CreateGlobalOptions = [this] { return platform::com::ComPtr<tnpSettings::IGlobalOptions>(settings); };
+    worker.CreatePlugin = [] { return platform::com::ComPtr<tnpEngine::IPlugin>(platform::com::make_object<TPlugin>()); };
+    worker.CreateWizard = [] { return platform::com::ComPtr<tnpEngine::IWizard>(platform::com::make_object<TWizard>()); };
+  }
+  [[nodiscard]] static std::string plugin_text(const std::string& version) {
+    engine_test::PluginText p;
+    p.Extra = {"\"VERSION\"=\"" + version + "\""};
+    return p.Bytes();
+  }
+  [[nodiscard]] static std::string wizard_text(const std::string& version) {
+    return "\"FILE\"=\"Velmora Systems Tarnix Wizard 4.0\"\r\n\"NAME\"=\"Setup\"\r\n\"VERSION\"=\"" + version + "\"\r\n";
+  }
+
+  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> settings;
+};
+
+}  // namespace update_testing
