@@ -6,7 +6,7 @@
 #include "engine/Wizard.h"
 #include "engine/tests/CollectionsTestSupport.h"
 #include "platform/com/object.h"
-#include "runtime/tests/fake_options.h"
+#include "testsupport/fake_global_options.h"
 
 namespace update_testing {
 
@@ -23,7 +23,7 @@ class EngineMachine : public engine_test::CollectionsTest {
  protected:
   EngineMachine() {
     SetPluginOptionsFactory([] { return std::make_unique<PluginOptions>(); });
-    settings = platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+    settings = platform::com::make_object<testsupport::FakeGlobalOptions>();
     settings->texts["PluginDir"] = "C:\\Plugins\\";
     settings->texts["WizardDir"] = "C:\\Wizards\\";
     settings->flags["AutoUpd_ShowPlugins"] = true;
@@ -47,7 +47,7 @@ class EngineMachine : public engine_test::CollectionsTest {
     return "\"FILE\"=\"Velmora Systems Tarnix Wizard 4.0\"\r\n\"NAME\"=\"Setup\"\r\n\"VERSION\"=\"" + version + "\"\r\n";
   }
 
-  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> settings;
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> settings;
 };
 
 }  // namespace update_testing

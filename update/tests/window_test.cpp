@@ -24,7 +24,7 @@
 
 namespace {
 namespace fs = std::filesystem;
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 // The suite installed in the fixture's machine, with update sites on the tests' web server,
 // signed lists and an offscreen window.
