@@ -95,7 +95,7 @@ class WizardWindowTest : public ::testing::Test {
     o.GlobalOptions = options;
     o.WizardsCache = platform::com::make_object<TWizardsCache>();
     o.Wizard = platform::com::make_object<TWizard>();
-    o.Plugin = platform::com::make_object<TPlugin>();
+    o.Plugin = platform::com::make_object<TPlugin>(m.pluginOptions);
     o.Executer = executer;
     auto w = std::make_unique<TWizardWindow>(std::move(o));
     if (show) {
