@@ -24,36 +24,9 @@ constexpr const char* kTwoCrLf = "\r\n\r\n";
 
 std::string Text(int Entry) { return tnpEngineText(Entry); }
 
-// IGlobalOptions of the settings library.
-class TGlobalPluginOptions final : public IPluginOptions {
- public:
-  TGlobalPluginOptions() : options_(tnpSettings::CoGlobalOptions::Create()) {}
-  std::string PluginDir() override { return options_->PluginDir(); }
-  bool AllowWarningMessages() override { return options_->AllowWarningMessages(); }
-  bool RecordModeConfirm() override { return options_->RecordModeConfirm(); }
-  bool RegLoadUserWarning() override { return options_->RegLoadUserWarning(); }
-  bool RegLoadMachineWarning() override { return options_->RegLoadMachineWarning(); }
-  std::string EditPluginCommand() override { return options_->EditPluginCommand(); }
-
- private:
-  platform::com::ComPtr<tnpSettings::IGlobalOptions> options_;
-};
-
 std::mutex g_lock;
-TPluginOptionsFactory g_optionsFactory;
 TPluginHiveDialogs g_dialogs;
 std::atomic<long> g_timeout{40000};
-
-std::unique_ptr<IPluginOptions> CreatePluginOptions() {
-  TPluginOptionsFactory factory;
-  {
-    std::lock_guard lock(g_lock);
-    factory = g_optionsFactory;
-  }
-  if (factory)
-    if (auto options = factory()) return options;
-  return std::make_unique<TGlobalPluginOptions>();
-}
 
 std::optional<std::string> ChooseUserHive() {
   std::function<std::optional<std::string>()> choose;
@@ -102,11 +75,6 @@ bool IsBlankOrControl(unsigned char c) { return c <= ' '; }
 
 }  // namespace
 
-void SetPluginOptionsFactory(TPluginOptionsFactory Factory) {
-  std::lock_guard lock(g_lock);
-  g_optionsFactory = std::move(Factory);
-}
-
 void SetPluginHiveDialogs(TPluginHiveDialogs Dialogs) {
   std::lock_guard lock(g_lock);
   g_dialogs = std::move(Dialogs);
@@ -114,9 +82,10 @@ void SetPluginHiveDialogs(TPluginHiveDialogs Dialogs) {
 
 void SetPluginScriptTimeout(long Milliseconds) { g_timeout = Milliseconds; }
 
-TPlugin::TPlugin() {
+TPlugin::TPlugin() : TPlugin(tnpSettings::CoGlobalOptions::Create()) {}
+
+TPlugin::TPlugin(platform::com::ComPtr<tnpSettings::IGlobalOptions> Options) : globalOptions_(std::move(Options)) {
   values_ = std::make_unique<TCommonPluginValues>();
-  globalOptions_ = CreatePluginOptions();
   try {
     scriptControl_ = std::make_unique<script::ScriptControl>();
     scriptControl_->set_allow_ui(false);
@@ -191,7 +160,7 @@ void TPlugin::Load(const std::string& Path) {
   TEventScope scope(*this, eventDepth_);
   controlClean_ = false;
   try {
-    if (loader_.Type == 8 || loader_.Type == 9) Values().ClearListElements();
+    if (loader_.Type == tnpEngine::ptypeListbox || loader_.Type == tnpEngine::ptypeCheckedListbox) Values().ClearListElements();
     scriptControl_->clear_error();
     scriptControl_->set_language(loader_.Language);
     scriptControl_->add_code(loader_.GetCode());

@@ -10,6 +10,7 @@
 #include "platform/com/object.h"
 #include "script/script_control.h"
 #include "typelib/tnpEngine_server.h"
+#include "typelib/tnpSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,22 +18,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-
-// The options that the plugin object reads from the settings library (IGlobalOptions), each
-// asked anew at every use.
-class IPluginOptions {
- public:
-  virtual ~IPluginOptions() = default;
-  [[nodiscard]] virtual std::string PluginDir() = 0;
-  [[nodiscard]] virtual bool AllowWarningMessages() = 0;
-  [[nodiscard]] virtual bool RecordModeConfirm() = 0;
-  [[nodiscard]] virtual bool RegLoadUserWarning() = 0;
-  [[nodiscard]] virtual bool RegLoadMachineWarning() = 0;
-  [[nodiscard]] virtual std::string EditPluginCommand() = 0;
-};
-using TPluginOptionsFactory = std::function<std::unique_ptr<IPluginOptions>()>;
-// Replaces the source (tests); an empty factory restores the settings library's GlobalOptions.
-void SetPluginOptionsFactory(TPluginOptionsFactory Factory);
 
 // The script control's time-out of every plugin object made from now on, in milliseconds
 // (40000 unless a test shortens it).
@@ -51,8 +36,10 @@ void SetPluginHiveDialogs(TPluginHiveDialogs Dialogs);
 class TPlugin : public platform::com::Object<tnpEngine::IPluginImpl> {
  public:
   // Raises 65417 when the script control cannot be made, or the creation error of the settings
-  // library.
+  // library, whose GlobalOptions object this one makes (as when made by its class identifier).
   TPlugin();
+  // With the options handed in, each asked anew at every use.
+  explicit TPlugin(platform::com::ComPtr<tnpSettings::IGlobalOptions> Options);
   ~TPlugin() override;
 
   std::string get_FileName() override;
@@ -121,7 +108,7 @@ class TPlugin : public platform::com::Object<tnpEngine::IPluginImpl> {
   std::unique_ptr<IPluginScriptObject> scriptObject_;
   TPluginLoader loader_;
   std::unique_ptr<TCommonPluginValues> values_;
-  std::unique_ptr<IPluginOptions> globalOptions_;
+  platform::com::ComPtr<tnpSettings::IGlobalOptions> globalOptions_;
   bool loadOnlyTypeInfo_ = false;
   bool isReset_ = false;
   bool controlClean_ = false;  // no code added or run since the control's last reset

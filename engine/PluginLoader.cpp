@@ -3,6 +3,7 @@
 #include "engine/EngineFiles.h"
 #include "engine/TarnixException.h"
 #include "engine/tnpEngine_Strings.h"
+#include "typelib/tnpEngine.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TPluginLoader::TPluginLoader() { ResetDefaults(); }
 
 void TPluginLoader::ResetDefaults() {
   File.clear();
-  Type = 1;
+  Type = tnpEngine::ptypeEditAll;
   Count = 0;
   Name = "No Name";
   UIPath = {};
@@ -76,7 +77,7 @@ void TPluginLoader::ReadAndCheck(std::string_view FullFileName) {
   File = file;
 
   const int type = reader_.ReadIntKey("TYPE");
-  if (type < 1 || type > 9)
+  if (type < tnpEngine::ptypeEditAll || type > tnpEngine::ptypeCheckedListbox)
     throw ETarnixException::CreateFmt(tnpEngineText(esPluginBadType), {std::to_string(type)});
   Type = type;
 

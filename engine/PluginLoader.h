@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/NQPlugin.h"
+#include "typelib/tnpEngine.h"
 
 #include <array>
 #include <string>
@@ -14,7 +15,7 @@ class TPluginLoader {
   using List21 = std::array<std::string, 21>;
 
   std::string File;  // the identification line
-  int Type = 1;
+  int Type = tnpEngine::ptypeEditAll;
   int Count = 0;
   std::string Name;
   List6 UIPath;

@@ -7,6 +7,7 @@
 #include "platform/path.h"
 #include "platform/registry/wine_server.h"
 #include "platform/text.h"
+#include "typelib/tnpEngine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -336,14 +337,14 @@ std::string TInnerPlugin_Registry::EnumElement(std::int32_t Index) const {
 
 void TInnerPlugin_Registry::DescribeWriteValue(const std::string& Path, const Variant& Value, std::int32_t Type) {
   ParseRegPath(Path, false);
-  if (Type < 1 || Type > 5) Fail(esRegWriteTypeUnknown, {std::to_string(Type)});
+  if (Type < tnpEngine::rtypeString || Type > tnpEngine::rtypeMultiString) Fail(esRegWriteTypeUnknown, {std::to_string(Type)});
   values_.RecordKey = parsed_.RootName + parsed_.KeyPath;
   values_.RecordValueName = NQ_ReplaceAll(DoubleBackslashes(parsed_.ValueName), "\"", "\\\"");
   values_.RecordKind = 0;
 
   std::vector<std::string> items;
   std::string shown;
-  if (Type == 5) {
+  if (Type == tnpEngine::rtypeMultiString) {
     items = MultiStringElements(Value, Path);
     for (const std::string& item : items) shown += item + "|";
   } else {
@@ -353,10 +354,10 @@ void TInnerPlugin_Registry::DescribeWriteValue(const std::string& Path, const Va
 
   std::string data;
   switch (Type) {
-    case 1:
+    case tnpEngine::rtypeString:
       data = tnpRegQuoteString(shown);
       break;
-    case 2: {
+    case tnpEngine::rtypeDWord: {
       const std::int64_t n = TextToInt64(shown);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%08llX",
@@ -364,17 +365,17 @@ void TInnerPlugin_Registry::DescribeWriteValue(const std::string& Path, const Va
       data = std::string("dword:") + buf;
       break;
     }
-    case 3: {
+    case tnpEngine::rtypeBinary: {
       // The bytes that are actually stored, not the script's text.
       data = "hex:";
       const auto bytes = tnpRegBinaryBytes(shown);
       for (std::size_t i = 0; i < bytes.size(); ++i) data += (i ? "," : "") + Hex2(bytes[i]);
       break;
     }
-    case 4:
+    case tnpEngine::rtypeExpandString:
       data = CodePageBytes(shown) ? "hex(2):" + HexCodes(shown) + "00" : shown;
       break;
-    case 5: {
+    case tnpEngine::rtypeMultiString: {
       bool recordable = true;
       std::string codes;
       for (const std::string& item : items) {
@@ -392,27 +393,27 @@ void TInnerPlugin_Registry::DescribeWriteValue(const std::string& Path, const Va
 void TInnerPlugin_Registry::WriteValue(const std::string& Path, const Variant& Value, std::int32_t Type) {
   ParseRegPath(Path, false);
   OpenRegPath(Open::WriteCreate);
-  if (parsed_.ValueName.empty() && Type != 1 && Type != 4) Fail(esRegDefaultType);
-  if (Type < 1 || Type > 5) Fail(esRegWriteTypeUnknown, {std::to_string(Type)});
+  if (parsed_.ValueName.empty() && Type != tnpEngine::rtypeString && Type != tnpEngine::rtypeExpandString) Fail(esRegDefaultType);
+  if (Type < tnpEngine::rtypeString || Type > tnpEngine::rtypeMultiString) Fail(esRegWriteTypeUnknown, {std::to_string(Type)});
   const Variant& v = Value.deref();
   std::vector<std::string> items;
-  if (Type == 5) items = MultiStringElements(v, Path);
+  if (Type == tnpEngine::rtypeMultiString) items = MultiStringElements(v, Path);
 
   platform::RegValue stored;
   std::string text;
   try {
-    if (Type != 5) text = platform::com::to_string(v);
+    if (Type != tnpEngine::rtypeMultiString) text = platform::com::to_string(v);
   } catch (const std::exception&) {
     Fail(esRegWriteFailed, {text, Path});
   }
   switch (Type) {
-    case 1:
+    case tnpEngine::rtypeString:
       stored = platform::RegValue::from_string(text, platform::kRegSz);
       break;
-    case 4:
+    case tnpEngine::rtypeExpandString:
       stored = platform::RegValue::from_string(text, platform::kRegExpandSz);
       break;
-    case 2: {
+    case tnpEngine::rtypeDWord: {
       std::uint32_t dword = 0;
       try {
         if (platform::com::to_r8(v) <= 2147483640.0) {
@@ -430,19 +431,19 @@ void TInnerPlugin_Registry::WriteValue(const std::string& Path, const Variant& V
       stored = platform::RegValue::from_dword(dword);
       break;
     }
-    case 3: {
+    case tnpEngine::rtypeBinary: {
       std::size_t pairs = 0;
       const auto bytes = tnpRegBinaryBytes(text, &pairs);
       if (pairs > kBinaryBufferSize) Fail(esRegWriteParse, {text.substr(2 * kBinaryBufferSize, 2)});
       stored = platform::RegValue::from_binary(bytes);
       break;
     }
-    case 5:
+    case tnpEngine::rtypeMultiString:
       stored = platform::RegValue::from_multi_string(items);
       break;
   }
   if (!keyOpen_ || platform::reg_set_value(key_, parsed_.ValueName, stored) != platform::kErrorSuccess) {
-    if (Type == 5) {
+    if (Type == tnpEngine::rtypeMultiString) {
       std::string joined;
       for (const std::string& item : items) joined += item + '|';
       FailWrite(esRegWriteParse, {joined});

@@ -56,37 +56,37 @@ void TExecuter::Resolve(std::int32_t& kind, std::string& target, std::string& sw
     bool full;  // an address or a full path: the base folder is not put in front
   };
   const Rule rules[] = {
-      {0x1, "/LAUNCH_CLASSIC_UI", "/DO_START", &exe_ui_, false},
-      {0x2, nullptr, "/LAUNCH_CLASSIC_UI", &exe_start_, false},
-      {0x4, "/LAUNCH_WIZARDS", "/DO_START", &exe_wizard_, false},
-      {0x8, nullptr, "/LAUNCH_WIZARDS", &exe_start_, false},
-      {0x2000007, nullptr, "/LAUNCH_BARTPEE", &bartpe_exec_, false},
-      {0x100000, "/LAUNCH_WEBUPDATE", "/DO_START", &exe_update_, false},
-      {0x800000, nullptr, "/LAUNCH_WEBUPDATE", &exe_start_, false},
-      {0x400, nullptr, "/DO_START", &exe_config_, false},
-      {0x2000001, "/CONFIG_FAVORITES", "/CONFIG_FAVORITES", &exe_config_, false},
-      {0x2000002, "/CONFIG_PROGRAMS", "/CONFIG_PROGRAMS", &exe_config_, false},
-      {0x2000003, "/CONFIG_AUTOUPDATE", "/CONFIG_AUTOUPDATE", &exe_config_, false},
-      {0x10, "/INFO_ABOUT", "/INFO_ABOUT", &exe_info_, false},
-      {0x20, "/INFO_TEAM", "/INFO_TEAM", &exe_info_, false},
-      {0x100, "/INFO_ITEM", "/INFO_ITEM", &exe_info_, false},
-      {0x200, "/INFO_LOGFILE", "/INFO_LOGFILE", &exe_info_, false},
-      {0x80, "/INFO_TIPS", "/INFO_TIPS", &exe_info_, false},
-      {0x40, "/INFO_STATISTICS", "/INFO_STATISTICS", &exe_info_, false},
-      {0x800, "/RESTART", "/RESTART", &exe_exec_, false},
-      {0x1000, "/LOGOFF", "/LOGOFF", &exe_exec_, false},
-      {0x200000, nullptr, "", &exe_exec_, false},
-      {0x400000, nullptr, "", &exe_start_, false},
-      {0x8000, "/LINK_PARTNERSITE", "", &partnersite1_, true},
-      {0x1000000, "/LINK_PARTNERSITE_SUBSCRIBE", "", &partnersite2_, true},
-      {0x2000004, "/WEB_HOMEPAGE", "", &web_homepage_, true},
-      {0x2000005, "/WEB_SUPPORT", "", &web_support_, true},
-      {0x2000006, "/WEB_FORUM", "", &web_forum_, true},
-      {0x20000, "/SHOW_README", "", &readme_file_, true},
-      {0x40000, "/SHOW_LICENSE", "", &license_file_, true},
-      {0x10000, "/HELP_MAIN", "", &help_file_, true},
-      {0x80000, "/SHOW_TIPSTRICKS", "", &tips_tricks_, false},
-      {0x2000000, "/SHOW_TIPSTRICKS_UPDATE", "", &tips_tricks_update_, true},
+      {tnpSettings::execDefaultUI, "/LAUNCH_CLASSIC_UI", "/DO_START", &exe_ui_, false},
+      {tnpSettings::execDefaultUI_WithCheck, nullptr, "/LAUNCH_CLASSIC_UI", &exe_start_, false},
+      {tnpSettings::execWizards, "/LAUNCH_WIZARDS", "/DO_START", &exe_wizard_, false},
+      {tnpSettings::execWizards_WithCheck, nullptr, "/LAUNCH_WIZARDS", &exe_start_, false},
+      {tnpSettings::execBartPEEnabler, nullptr, "/LAUNCH_BARTPEE", &bartpe_exec_, false},
+      {tnpSettings::execAutoUpdate, "/LAUNCH_WEBUPDATE", "/DO_START", &exe_update_, false},
+      {tnpSettings::execAutoUpdate_WithCheck, nullptr, "/LAUNCH_WEBUPDATE", &exe_start_, false},
+      {tnpSettings::execConfig, nullptr, "/DO_START", &exe_config_, false},
+      {tnpSettings::execConfigFavorites, "/CONFIG_FAVORITES", "/CONFIG_FAVORITES", &exe_config_, false},
+      {tnpSettings::execConfigPrograms, "/CONFIG_PROGRAMS", "/CONFIG_PROGRAMS", &exe_config_, false},
+      {tnpSettings::execConfigAutoUpdate, "/CONFIG_AUTOUPDATE", "/CONFIG_AUTOUPDATE", &exe_config_, false},
+      {tnpSettings::execInfoAbout, "/INFO_ABOUT", "/INFO_ABOUT", &exe_info_, false},
+      {tnpSettings::execInfoTeam, "/INFO_TEAM", "/INFO_TEAM", &exe_info_, false},
+      {tnpSettings::execInfoItem, "/INFO_ITEM", "/INFO_ITEM", &exe_info_, false},
+      {tnpSettings::execInfoLogfileDefault, "/INFO_LOGFILE", "/INFO_LOGFILE", &exe_info_, false},
+      {tnpSettings::execInfoTips, "/INFO_TIPS", "/INFO_TIPS", &exe_info_, false},
+      {tnpSettings::execInfoStats, "/INFO_STATISTICS", "/INFO_STATISTICS", &exe_info_, false},
+      {tnpSettings::execDoRestart, "/RESTART", "/RESTART", &exe_exec_, false},
+      {tnpSettings::execDoLogoff, "/LOGOFF", "/LOGOFF", &exe_exec_, false},
+      {tnpSettings::execWelcome, nullptr, "", &exe_exec_, false},
+      {tnpSettings::execWelcome_WithCheck, nullptr, "", &exe_start_, false},
+      {tnpSettings::execLinkPartnersite, "/LINK_PARTNERSITE", "", &partnersite1_, true},
+      {tnpSettings::execLinkPartnersiteSubscribe, "/LINK_PARTNERSITE_SUBSCRIBE", "", &partnersite2_, true},
+      {tnpSettings::execWebHomepage, "/WEB_HOMEPAGE", "", &web_homepage_, true},
+      {tnpSettings::execWebSupport, "/WEB_SUPPORT", "", &web_support_, true},
+      {tnpSettings::execWebForum, "/WEB_FORUM", "", &web_forum_, true},
+      {tnpSettings::execReadmeTxt, "/SHOW_README", "", &readme_file_, true},
+      {tnpSettings::execLicenseTxt, "/SHOW_LICENSE", "", &license_file_, true},
+      {tnpSettings::execHelpMain, "/HELP_MAIN", "", &help_file_, true},
+      {tnpSettings::execTipsAndTricks, "/SHOW_TIPSTRICKS", "", &tips_tricks_, false},
+      {tnpSettings::execTipsAndTricksUpdate, "/SHOW_TIPSTRICKS_UPDATE", "", &tips_tricks_update_, true},
   };
   // Every rule sees the values as the rules before it left them.
   bool full = false;
@@ -98,7 +98,7 @@ void TExecuter::Resolve(std::int32_t& kind, std::string& target, std::string& sw
       full = rule.full;
     }
   }
-  if (!target.empty() && kind != 0 && !full) target = base_path_ + target;
+  if (!target.empty() && kind != tnpSettings::execUnknown && !full) target = base_path_ + target;
 }
 
 void TExecuter::put_ExecType(std::int32_t Value) {
@@ -111,11 +111,11 @@ void TExecuter::put_ExecType(std::int32_t Value) {
 }
 
 void TExecuter::put_Parameter1(const std::string& Value) {
-  std::int32_t kind = 0;
+  std::int32_t kind = tnpSettings::execUnknown;
   std::string target;
   std::string switch_text(trimmed(Value));
   Resolve(kind, target, switch_text);
   exec_type_ = kind;
   parameter1_ = Value;
-  if (kind != 0) command_line_ = target;
+  if (kind != tnpSettings::execUnknown) command_line_ = target;
 }

@@ -1,5 +1,5 @@
 #include "common/tnpTools.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace {
 // tnpSettings, tnpStart, tnpApplet and tnpCompReg carry their own copy of the tools: it keeps
 // its own base folder and configuration list, and exports none of the tools' names.
 TEST(Copies, ALibraryWithItsOwnCopyKeepsItsOwnState) {
-  platform::testing::TempMachine machine;
+  testsupport::TempMachine machine;
   setenv("TNP_PROGRAM_DIR", "C:\\First\\bin", 1);
   tnpResetToolsState();
   EXPECT_EQ(tnpGetBasePath(), "C:\\First\\");

@@ -2,7 +2,7 @@
 #include "common/NQMultiValueList.h"
 #include "common/TarnixOSVersion.h"
 #include "platform/file.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 using Platform = TWindowsVersionInfo::Platform;
 
 TEST(RunningOS, CodesOfTheWindowsVersions) {

@@ -22,7 +22,7 @@ class LocalizerInitTest : public common_testing::InstalledSuite {
     platform::ui::Localizer::instance().reset();
     InstalledSuite::TearDown();
   }
-  std::string trace() const { return platform::testing::TempMachine::read(trace_); }
+  std::string trace() const { return testsupport::TempMachine::read(trace_); }
   std::filesystem::path trace_;
 };
 

@@ -3,7 +3,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fonts.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 namespace ui = platform::ui;
 
 class HelpersTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 #include "common/tnpTools.h"
 #include "platform/error.h"
 #include "platform/privileges.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 namespace ui = platform::ui;
 
 TEST(BasePath, ProgramFolderWithoutBin) {
@@ -41,17 +41,11 @@ TEST(SystemCfg, KeyNamesFollowTheEnumeration) {
 class InstalledTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    tnpResetToolsState();
-    base_ = machine_.c() / "Program Files" / "Tarnix Pro";
+    base_ = machine_.base();
     std::filesystem::create_directories(base_ / "bin");
   }
-  void TearDown() override {
-    unsetenv("TNP_PROGRAM_DIR");
-    tnpResetToolsState();
-  }
   void cfg(const std::string& bytes) { TempMachine::write(base_ / "cfg" / "system.cfg", bytes); }
-  TempMachine machine_;
+  testsupport::SuiteMachine machine_;
   std::filesystem::path base_;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/install.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 #include "platform/text.h"
 #include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
@@ -73,7 +73,7 @@ class Installation {
     }
     return *current_;
   }
-  platform::testing::TempMachine machine;
+  testsupport::SuiteMachine machine;
   std::string pristine_user_reg;
 
  private:
@@ -86,17 +86,14 @@ class Installation {
   static inline Installation* current_ = nullptr;
 
   Installation() {
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("TNP_MACHINE", machine.root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (machine.outside() / "config").c_str(), 1);
     fs::create_directories(machine.outside() / "run");
     fs::permissions(machine.outside() / "run", fs::perms::owner_all, fs::perm_options::replace);
     setenv("XDG_RUNTIME_DIR", (machine.outside() / "run").c_str(), 1);
     setenv("TNP_DEBUG_FILE", (machine.outside() / "debug.txt").c_str(), 1);
     tnpResetToolsState();
-    platform::reg_reset_cache();
-    (void)platform::install_suite(platform::Machine::current(), TNP_BINARY_DIR "/bin", TNP_SOURCE_DIR);
-    pristine_user_reg = platform::testing::TempMachine::read(machine.root() / "user.reg");
+    (void)machine.InstallSuite();
+    pristine_user_reg = testsupport::TempMachine::read(machine.root() / "user.reg");
   }
 };
 
@@ -105,7 +102,7 @@ class OptionsWindowTest : public ::testing::Test {
   void SetUp() override {
     App();
     Installation& i = Get();
-    platform::testing::TempMachine::write(i.machine.root() / "user.reg", i.pristine_user_reg);
+    testsupport::TempMachine::write(i.machine.root() / "user.reg", i.pristine_user_reg);
     platform::reg_reset_cache();
     platform::ui::Localizer::instance().reset();
     LocalizerInit();
@@ -131,7 +128,7 @@ class OptionsWindowTest : public ::testing::Test {
     EXPECT_NE(c, nullptr) << name;
     return c;
   }
-  static std::string UserReg() { return platform::testing::TempMachine::read(Get().machine.root() / "user.reg"); }
+  static std::string UserReg() { return testsupport::TempMachine::read(Get().machine.root() / "user.reg"); }
   // The data of value `name` in the options key of user.reg, as the file writes it.
   static std::string StoredValue(const std::string& name) {
     const std::string reg = UserReg();
@@ -615,7 +612,7 @@ TEST_F(OptionsWindowTest, GermanShowsOnEveryPageAndInBothDialogs) {
   platform::ui::Localizer::instance().reset();
   LocalizerInit();
   ASSERT_EQ(CurrentLanguage(), "DE");
-  const std::string file = platform::testing::TempMachine::read(TNP_SOURCE_DIR "/config/install/lang/tnpConfig.DE");
+  const std::string file = testsupport::TempMachine::read(TNP_SOURCE_DIR "/config/install/lang/tnpConfig.DE");
   const platform::ui::LanguageTable table = platform::ui::parse_language_file(file, "tnpConfig.DE");
   const auto section = [&](const std::string& name) -> const std::map<std::string, std::string>& {
     for (const auto& [k, v] : table)
@@ -680,7 +677,7 @@ TEST_F(OptionsWindowTest, GermanShowsOnEveryPageAndInBothDialogs) {
 TEST_F(OptionsWindowTest, LanguageFilesAndTheSwitch) {
   const fs::path lang = Get().machine.c() / "Program Files" / "Tarnix Pro" / "lang";
   const auto write = [&](const char* name, const std::string& ext, const std::string& title) {
-    platform::testing::TempMachine::write(lang / name, "[TRC]\r\nEXT=" + ext + "\r\nTitle=" + title +
+    testsupport::TempMachine::write(lang / name, "[TRC]\r\nEXT=" + ext + "\r\nTitle=" + title +
                                                            "\r\nTitle-Int=" + title + " int\r\n");
   };
   write("Zweites.trc", "de", "Deutsch 2");
@@ -765,7 +762,7 @@ TEST_F(OptionsWindowTest, TheProxyPasswordIsNeverInTheClear) {
         files.push_back(it->path());
   int hives = 0;
   for (const fs::path& f : files) {
-    const std::string bytes = platform::testing::TempMachine::read(f);
+    const std::string bytes = testsupport::TempMachine::read(f);
     hives += f.extension() == ".reg";
     EXPECT_EQ(bytes.find(secret), std::string::npos) << f;
     EXPECT_EQ(bytes.find(hex), std::string::npos) << f;

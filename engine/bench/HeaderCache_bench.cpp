@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "testsupport/temp_machine.h"
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -44,21 +45,10 @@ struct BenchOptions : IItemOptions {
 
 // One machine with a plugin folder per size; the options double points at the folder in use.
 struct BenchMachine {
-  BenchMachine() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tnp-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    base = tmpl;
-    platform::Machine::create(base / "machine");
-    platform::Machine::set_current(base / "machine");
-  }
-  ~BenchMachine() {
-    SetItemOptionsFactory(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
-  }
+  ~BenchMachine() { SetItemOptionsFactory(nullptr); }
   // Makes the folder of n plugins once and points the options at it.
   void Use(int n) {
-    const std::filesystem::path folder = base / "machine/drive_c" / ("p" + std::to_string(n));
+    const std::filesystem::path folder = machine.c() / ("p" + std::to_string(n));
     if (!std::filesystem::exists(folder)) {
       std::filesystem::create_directories(folder);
       for (int i = 0; i < n; ++i) {
@@ -82,7 +72,7 @@ struct BenchMachine {
     cacheHost = *platform::to_host(platform::temp_path() + "bench" + std::to_string(n) + ".cache");
     SetItemOptionsFactory([options] { return std::make_unique<BenchOptions>(*options); });
   }
-  std::filesystem::path base;
+  testsupport::TempMachine machine;
   std::filesystem::path hostFolder;
   std::filesystem::path cacheHost;
 };

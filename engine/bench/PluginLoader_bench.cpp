@@ -3,6 +3,7 @@
 #include "engine/RecordMode.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "testsupport/temp_machine.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,14 +16,9 @@ namespace {
 
 struct BenchMachine {
   BenchMachine() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tnp-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    base = tmpl;
-    platform::Machine::create(base / "machine");
-    platform::Machine::set_current(base / "machine");
-    std::filesystem::create_directories(base / "machine/drive_c/plugins");
+    std::filesystem::create_directories(machine.c() / "plugins");
     for (int i = 0; i < 200; ++i) {
-      std::ofstream out(base / "machine/drive_c/plugins" / ("p" + std::to_string(i) + ".plugin"), std::ios::binary);
+      std::ofstream out(machine.c() / "plugins" / ("p" + std::to_string(i) + ".plugin"), std::ios::binary);
       out << "\"FILE\"=\"Velmora Systems Tarnix Plugin 6.0\"\r\n\"TYPE\"=\"6\"\r\n\"COUNT\"=\"2\"\r\n"
              "\"NAME\"=\"Plugin " << i << "\"\r\n\"UIPATH\"=\"\\Folder\\Sub\\\"\r\n";
       for (int d = 1; d <= 20; ++d) out << "\"DESCRIPTION " << d << "\"=\"Line " << d << " of the description\"\r\n";
@@ -30,11 +26,7 @@ struct BenchMachine {
       for (int c = 0; c < 100; ++c) out << "  SetUIElement 1, RegReadValue(\"HKCU\\Software\\X\\V" << c << "\")\r\n";
     }
   }
-  ~BenchMachine() {
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
-  }
-  std::filesystem::path base;
+  testsupport::TempMachine machine;
 };
 
 void BM_TypeInfoLoad(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // cache), and a whole load, initialise and apply of the fixture plugins.
 #include "engine/Plugin.h"
 #include "engine/tests/EngineTestSupport.h"
+#include "testsupport/fake_global_options.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,22 +12,12 @@
 
 namespace {
 
-class QuietOptions : public IPluginOptions {
- public:
-  std::string PluginDir() override { return "C:\\Plugins\\"; }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return {}; }
-};
-
 struct Setup {
   Setup() {
     machine.MakeFolder("C:\\Logs");
     options.data->LogfileDir = "C:\\Logs\\";
     options.data->LogfileLevel = 0;
-    SetPluginOptionsFactory([] { return std::make_unique<QuietOptions>(); });
+    pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
     for (const auto& entry : std::filesystem::directory_iterator(TNP_SOURCE_DIR "/testdata/plugins")) {
       if (entry.path().extension() != ".plugin") continue;
       const std::string path = "C:\\Plugins\\" + entry.path().filename().string();
@@ -34,15 +25,16 @@ struct Setup {
       files.push_back(path);
     }
   }
-  ~Setup() { SetPluginOptionsFactory(nullptr); }
   engine_test::TestMachine machine;
   engine_test::InstalledOptions options;
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> pluginOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
   std::vector<std::string> files;
 };
 
 void BM_HeaderOnlyLoads(benchmark::State& state) {
   Setup setup;
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(setup.pluginOptions);
   plugin->put_LoadOnlyTypeInfo(true);
   for (auto _ : state)
     for (const std::string& file : setup.files) plugin->Load(file);
@@ -52,7 +44,7 @@ BENCHMARK(BM_HeaderOnlyLoads);
 
 void BM_LoadInitApply(benchmark::State& state) {
   Setup setup;
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(setup.pluginOptions);
   const platform::com::Variant zero = platform::com::Variant::from_i4(0);
   for (auto _ : state) {
     for (const std::string& file : setup.files) {

@@ -140,7 +140,7 @@ class CollectionsTest : public ::testing::Test {
     machine.MakeFolder("C:\\Program Files\\Tarnix Pro\\bin");
     machine.MakeFolder("C:\\Program Files\\Tarnix Pro\\lang");
     machine.Write("C:\\Program Files\\Tarnix Pro\\cfg\\system.cfg",
-                  platform::testing::TempMachine::read(TNP_SOURCE_DIR "/common/install/cfg/system.cfg"));
+                  testsupport::TempMachine::read(TNP_SOURCE_DIR "/common/install/cfg/system.cfg"));
     platform::RegKey key;
     ASSERT_EQ(platform::reg_create_key(platform::HKEY_CURRENT_USER, "Software\\Velmora Systems\\Tarnix Pro\\7.0",
                                        platform::kKeyAllAccess, key),

@@ -3,7 +3,7 @@
 #include "common/tnpTools.h"
 #include "platform/com/server.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/localizer.h"
 #include "typelib/tnpEngine.h"
 #include "typelib/tnpSettings.h"
@@ -79,7 +79,7 @@ class EngineServerTest : public ::testing::Test {
   }
   static std::string Server32(const Guid& clsid) { return "CLSID\\" + clsid.to_string() + "\\InprocServer32"; }
 
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
   fs::path base_;
   void* handle_ = nullptr;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/EngineOptions.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 #include <filesystem>
 #include <map>
@@ -13,7 +13,7 @@
 namespace engine_test {
 
 // A machine of its own in a temporary folder; tests name files by Windows paths on its C:.
-class TestMachine : public platform::testing::TempMachine {
+class TestMachine : public testsupport::TempMachine {
  public:
   // The host file of a path "C:\\..." of this machine.
   [[nodiscard]] std::filesystem::path Host(std::string_view windowsPath) const {

@@ -5,6 +5,7 @@
 
 #include "common/NQTools.h"
 #include "engine/tests/EngineTestSupport.h"
+#include "testsupport/fake_global_options.h"
 #include "platform/system.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/localizer.h"
@@ -173,37 +174,27 @@ TEST_F(DialogTest, DialogsFollowTheLanguageSwitch) {
 
 // The plugin object's own dialog, answered by the headless script: the chosen user's profile
 // hive is loaded under HKEY_LOCAL_MACHINE and unloaded with the object.
-class QuietOptions : public IPluginOptions {
- public:
-  std::string PluginDir() override { return "C:\\Plugins\\"; }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return {}; }
-};
-
 TEST_F(DialogTest, PluginLoadsTheUserChosenInItsDialog) {
   engine_test::InstalledOptions options;
   machine.MakeFolder("C:\\Logs");
   options.data->LogfileDir = "C:\\Logs\\";
-  SetPluginOptionsFactory([] { return std::make_unique<QuietOptions>(); });
+  auto pluginOptions = platform::com::make_object<testsupport::FakeGlobalOptions>();
+  pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
   Profile("S-1-5-21-0-1001", "%SystemDrive%\\Profiles\\Anna");
   machine.MakeFolder("C:\\Profiles\\Anna");
   std::string error;
   ASSERT_TRUE(platform::create_empty_regf(machine.Host("C:\\Profiles\\Anna\\NTUser.DAT"), error)) << error;
   platform::ui::set_script({"set lstUsers Anna", "click btnOK"});
   {
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     EXPECT_TRUE(plugin->RegLoadUserStart());
     EXPECT_TRUE(plugin->get_RegLoadUser());
     ASSERT_EQ(platform::reg_mounts().size(), 1u);
   }
   EXPECT_TRUE(platform::reg_mounts().empty());
   platform::ui::set_script({"cancel"});
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   EXPECT_FALSE(plugin->RegLoadUserStart()) << "Cancel loads nothing";
-  SetPluginOptionsFactory(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "common/tnpTools.h"
 #include "platform/com/server.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/localizer.h"
 #include "typelib/tnpEngine.h"
 #include "typelib/tnpSettings.h"
@@ -49,7 +49,7 @@ class PluginInstallServerTest : public ::testing::Test {
     platform::ui::Localizer::instance().reset();
   }
 
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
   void* handle_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "platform/ui/script.h"
+#include "testsupport/fake_global_options.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,14 @@ using engine_test::InstalledOptions;
 using engine_test::TestMachine;
 using platform::com::Variant;
 
-struct PluginOptionsData {
-  std::string PluginDir = "C:\\Plugins\\";
-  bool AllowWarningMessages = true;
-  bool RecordModeConfirm = false;
-  bool RegLoadUserWarning = false;
-  bool RegLoadMachineWarning = false;
-  std::string EditPluginCommand = "C:\\windows\\notepad.exe";
-};
-
-class FakePluginOptions : public IPluginOptions {
- public:
-  explicit FakePluginOptions(std::shared_ptr<PluginOptionsData> d) : d_(std::move(d)) {}
-  std::string PluginDir() override { return d_->PluginDir; }
-  bool AllowWarningMessages() override { return d_->AllowWarningMessages; }
-  bool RecordModeConfirm() override { return d_->RecordModeConfirm; }
-  bool RegLoadUserWarning() override { return d_->RegLoadUserWarning; }
-  bool RegLoadMachineWarning() override { return d_->RegLoadMachineWarning; }
-  std::string EditPluginCommand() override { return d_->EditPluginCommand; }
-
- private:
-  std::shared_ptr<PluginOptionsData> d_;
-};
+// The options of the plugin object as the settings library gives them by default.
+platform::com::ComPtr<testsupport::FakeGlobalOptions> DefaultPluginOptions() {
+  auto options = platform::com::make_object<testsupport::FakeGlobalOptions>();
+  options->texts["PluginDir"] = "C:\\Plugins\\";
+  options->flags["AllowWarningMessages"] = true;
+  options->texts["EditPluginCommand"] = "C:\\windows\\notepad.exe";
+  return options;
+}
 
 std::string Header(int type, const std::string& extra = {}) {
   return "\"FILE\"=\"Velmora Systems Tarnix Plugin 6.0\"\r\n\"TYPE\"=\"" + std::to_string(type) +
@@ -62,13 +49,11 @@ class PluginTest : public ::testing::Test {
     machine.MakeFolder("C:\\Plugins");
     options.data->LogfileDir = "C:\\Logs\\";
     options.data->LogfileLevel = 2;
-    SetPluginOptionsFactory([d = pluginOptions] { return std::make_unique<FakePluginOptions>(d); });
     SetPluginScriptTimeout(1000);
     platform::ui::set_script({});
     platform::ui::clear_shown();
   }
   ~PluginTest() override {
-    SetPluginOptionsFactory(nullptr);
     SetPluginHiveDialogs({});
     SetScriptObjectFactory(nullptr);
     SetPluginScriptTimeout(40000);
@@ -115,7 +100,7 @@ class PluginTest : public ::testing::Test {
 
   TestMachine machine;
   InstalledOptions options;
-  std::shared_ptr<PluginOptionsData> pluginOptions = std::make_shared<PluginOptionsData>();
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> pluginOptions = DefaultPluginOptions();
 };
 
 // Every element kind of the fixture: initialise reads the machine's value, apply writes the
@@ -159,7 +144,7 @@ TEST_F(PluginTest, FixturePluginsRunEndToEnd) {
     machine.Write(path, TestMachine::read(std::filesystem::path(TNP_SOURCE_DIR "/testdata/plugins") / c.file));
     if (c.stored) WriteString(platform::HKEY_CURRENT_USER, "Software\\Fixture", c.name, c.stored);
 
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     plugin->put_RecordMode(true);
     ASSERT_TRUE(plugin->get_RecordMode());
     plugin->Load(c.file);  // a bare name is looked for in the plugin folder
@@ -184,7 +169,7 @@ TEST_F(PluginTest, FixturePluginsRunEndToEnd) {
 TEST_F(PluginTest, ScriptErrorsGiveTheErrorTextWithTheFileLine) {
   // Header: 6 lines and the blank separator, so body line 1 is file line 8.
   const std::string syntax = Plugin("syntax.plugin", Header(1) + "' one\r\n' two\r\nIf Then Else\r\n");
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   const std::string loadError = Failure([&] { plugin->Load(syntax); });
   EXPECT_EQ(loadError.find("A failure has occurred in the plugin \"Test plugin\".\r\n\r\nLine 10, Column "), 0u)
       << loadError;
@@ -233,7 +218,7 @@ TEST_F(PluginTest, ScriptErrorsGiveTheErrorTextWithTheFileLine) {
 // Apply parameters reach the statement only as integers; a text is refused, not run.
 TEST_F(PluginTest, ApplyParametersAreIntegers) {
   const std::string path = Plugin("params.plugin", Header(1) + "Sub Plugin_Apply(a, b)\r\n  SetUIElement 1, a * 10 + b\r\nEnd Sub\r\n");
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   plugin->Load(path);
   EXPECT_EQ(plugin->get_PluginCode(), "Sub Plugin_Apply(a, b)\r\n  SetUIElement 1, a * 10 + b\r\nEnd Sub");
   ASSERT_TRUE(plugin->Exec(tnpEngine::pexecApply, Variant::from_string("4"), Variant::from_i4(3)));
@@ -251,7 +236,7 @@ TEST_F(PluginTest, ApplyParametersAreIntegers) {
 TEST_F(PluginTest, OSMismatchDisablesWithoutRunningCode) {
   const std::string path = Plugin("os.plugin", Header(1, "\"OSVERSION\"=\"1000000\"\r\n\"WARNING\"=\"1\"\r\n") +
                                                    "Sub Plugin_Initialize()\r\n  SetUIElement 1, \"ran\"\r\nEnd Sub\r\n");
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   plugin->Load(path);
   EXPECT_TRUE(plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()));
   EXPECT_TRUE(plugin->get_Disabled());
@@ -281,13 +266,13 @@ TEST_F(PluginTest, WarningQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.warning) + " " + c.answer);
-    pluginOptions->AllowWarningMessages = c.allow;
+    pluginOptions->flags["AllowWarningMessages"] = c.allow;
     platform::ui::set_script({c.answer});
     platform::ui::clear_shown();
     const std::string path =
         Plugin("warn.plugin", Header(6, "\"WARNING\"=\"" + std::string(c.warning) + "\"\r\n") +
                                   "Sub Plugin_Initialize()\r\n  SetUIElement 1, \"ran\"\r\nEnd Sub\r\n");
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     plugin->Load(path);
     EXPECT_TRUE(plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()));
     EXPECT_EQ(platform::com::to_string(plugin->GetUIElement(1)), "ran") << "the code runs before the question";
@@ -312,12 +297,12 @@ TEST_F(PluginTest, WarningQuestion) {
 
 // Record mode: the put switches over; with confirmation on, No keeps it off.
 TEST_F(PluginTest, RecordModeSwitchesOver) {
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   plugin->put_RecordMode(false);  // the value is not looked at
   EXPECT_TRUE(plugin->get_RecordMode());
   plugin->put_RecordMode(true);
   EXPECT_FALSE(plugin->get_RecordMode());
-  pluginOptions->RecordModeConfirm = true;
+  pluginOptions->flags["RecordModeConfirm"] = true;
   platform::ui::set_script({"no", "yes"});
   plugin->put_RecordMode(true);
   EXPECT_FALSE(plugin->get_RecordMode());
@@ -337,13 +322,13 @@ TEST_F(PluginTest, UserHiveTakesThePluginsChanges) {
   std::string error;
   ASSERT_TRUE(platform::create_empty_regf(hive, error)) << error;
   SetPluginHiveDialogs({[] { return std::optional<std::string>("C:\\Other\\NTUSER.DAT"); }, nullptr});
-  pluginOptions->RegLoadUserWarning = true;
+  pluginOptions->flags["RegLoadUserWarning"] = true;
 
   const std::string path = Plugin("user.plugin", Header(1) + "Sub Plugin_Apply(a, b)\r\n"
                                                              "  RegWriteValue \"HKCU\\Software\\Redirected\\V\", \"into the hive\", 1\r\n"
                                                              "End Sub\r\n");
   {
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     ASSERT_TRUE(plugin->RegLoadUserStart()) << (platform::ui::shown().empty() ? "" : platform::ui::shown()[0].text);
     EXPECT_TRUE(plugin->get_RegLoadUser());
     ASSERT_EQ(platform::ui::shown().size(), 1u);
@@ -377,7 +362,7 @@ TEST_F(PluginTest, MachineHivesTakeThePluginsChanges) {
                                                                 "  RegWriteValue \"HKLM\\Software\\Offline\\V\", \"offline\", 1\r\n"
                                                                 "End Sub\r\n");
   {
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     ASSERT_TRUE(plugin->RegLoadMachineStart()) << (platform::ui::shown().empty() ? "" : platform::ui::shown()[0].text);
     EXPECT_TRUE(plugin->get_RegLoadMachine());
     EXPECT_TRUE(platform::ui::shown().empty()) << "the success box is off";
@@ -387,7 +372,7 @@ TEST_F(PluginTest, MachineHivesTakeThePluginsChanges) {
   EXPECT_FALSE(ReadString(platform::HKEY_LOCAL_MACHINE, "Software\\Offline", "V").has_value());
   EXPECT_EQ(platform::reg_mounts().size(), 2u) << "computer hives stay loaded";
   {
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     EXPECT_TRUE(plugin->RegLoadMachineCheckOrphan());
     ASSERT_EQ(platform::ui::shown().size(), 1u);
     EXPECT_EQ(platform::ui::shown()[0].text,
@@ -407,7 +392,7 @@ TEST_F(PluginTest, OrphanCheckAfterAProcessLeftAHiveLoaded) {
   std::string error;
   ASSERT_TRUE(platform::create_empty_regf(machine.Host("C:\\Other\\NTUSER.DAT"), error)) << error;
   {
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     EXPECT_FALSE(plugin->RegLoadUserCheckOrphan());
     EXPECT_TRUE(platform::ui::shown().empty());
   }
@@ -415,7 +400,7 @@ TEST_F(PluginTest, OrphanCheckAfterAProcessLeftAHiveLoaded) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     SetPluginHiveDialogs({[] { return std::optional<std::string>("C:\\Other\\NTUSER.DAT"); }, nullptr});
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     ::_exit(plugin->RegLoadUserStart() ? 0 : 1);  // ends without releasing the object
   }
   int status = 0;
@@ -424,7 +409,7 @@ TEST_F(PluginTest, OrphanCheckAfterAProcessLeftAHiveLoaded) {
   platform::reg_reset_cache();
   ASSERT_EQ(platform::reg_mounts().size(), 1u);
 
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   EXPECT_TRUE(plugin->RegLoadUserCheckOrphan());
   ASSERT_EQ(platform::ui::shown().size(), 1u);
   EXPECT_EQ(platform::ui::shown()[0].text,
@@ -441,7 +426,7 @@ TEST_F(PluginTest, FailedHiveLoadShowsTheErrorBox) {
                           return std::optional<std::pair<std::string, std::string>>(
                               {"C:\\Other\\broken.dat", "C:\\Other\\missing"});
                         }});
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   EXPECT_FALSE(plugin->RegLoadUserStart());
   EXPECT_FALSE(plugin->RegLoadMachineStart());
   const auto shown = platform::ui::shown();
@@ -516,7 +501,7 @@ TEST_F(PluginTest, NestedCallsFromARunningEventAreRefused) {
   });
   const std::string path = Plugin("nested.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  Reenter\r\n  Reenter\r\nEnd Sub\r\n"
                                                        "Sub Plugin_Terminate()\r\nEnd Sub\r\n");
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   target = plugin.get();
   plugin->Load(path);
   EXPECT_TRUE(plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()));
@@ -539,7 +524,7 @@ TEST_F(PluginTest, NestedCallsFromARunningEventAreRefused) {
 
 // Header getters, element access, the reset state and the bare-name lookup.
 TEST_F(PluginTest, HeaderElementsAndReset) {
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   EXPECT_EQ(plugin->get_PluginType(), 1);
   EXPECT_EQ(plugin->get_Count(), 0);
   EXPECT_TRUE(plugin->IsReset());
@@ -574,7 +559,7 @@ TEST_F(PluginTest, HeaderElementsAndReset) {
 // disabled and in error.
 TEST_F(PluginTest, EndlessLoopEndsAtTheTimeout) {
   const std::string path = Plugin("loop.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  Do\r\n  Loop\r\nEnd Sub\r\n");
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   plugin->Load(path);
   const std::string error = Failure([&] { (void)plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()); });
   EXPECT_EQ(error.find("A failure has occurred in the plugin \"Test plugin\"."), 0u) << error;
@@ -599,7 +584,7 @@ TEST_F(PluginTest, FileFunctionLoopsEndAtTheTimeout) {
                                                                 "  Do While Timer - t < 4 And Timer >= t\r\n    " +
                                                                     std::string(loop) +
                                                                     "\r\n  Loop\r\n  SetUIElement 1, \"done\"\r\nEnd Sub\r\n");
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     plugin->Load(path);
     const std::string error = Failure([&] { (void)plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()); });
     EXPECT_NE(error.find("time-out"), std::string::npos) << error;
@@ -615,11 +600,11 @@ TEST_F(PluginTest, LaunchEditorPassesTheFileAsOneArgument) {
   TestMachine::write(editor, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.string() +
                                  ".part' && mv '" + out.string() + ".part' '" + out.string() + "'\n");
   std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-  pluginOptions->EditPluginCommand = "C:\\tools\\editor";
+  pluginOptions->texts["EditPluginCommand"] = "C:\\tools\\editor";
   machine.MakeFolder("C:\\My Plugins");
   const std::string path = "C:\\My Plugins\\two words.plugin";
   machine.Write(path, Header(1));
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   plugin->put_LoadOnlyTypeInfo(true);
   plugin->Load(path);
   plugin->LaunchEditor();
@@ -631,7 +616,7 @@ TEST_F(PluginTest, LaunchEditorPassesTheFileAsOneArgument) {
 TEST_F(PluginTest, ListPluginsEmptyTheListElements) {
   const std::string list = Plugin("list.plugin", Header(8));
   const std::string edit = Plugin("edit.plugin", Header(1));
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   plugin->SetUIElement(6, Variant::from_string("kept"));
   plugin->SetUIElementEx(512, Variant::from_string("kept"));
   plugin->Load(edit);
@@ -643,7 +628,7 @@ TEST_F(PluginTest, ListPluginsEmptyTheListElements) {
 
 // Late binding: the members answer by their dispatch identifiers, names in any letter case.
 TEST_F(PluginTest, DispatchIdentifiers) {
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   const std::pair<const char*, platform::com::DispId> ids[] = {
       {"FileName", 1}, {"UIPath", 2}, {"loadonlytypeinfo", 3}, {"Load", 5}, {"LaunchEditor", 8},
       {"Exec", 10}, {"Data", 23}, {"RecordMode", 25}, {"WarningMessage", 31}, {"UIElementsDirtyClear", 33},
@@ -680,7 +665,7 @@ TEST_F(PluginTest, HeaderOnlyLoadsKeepTheScriptObject) {
   });
   const std::string a = Plugin("a.plugin", Header(1) + "x = 1\r\n");
   const std::string b = Plugin("b.plugin", Header(2) + "x = 2\r\n");
-  auto plugin = platform::com::make_object<TPlugin>();
+  auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
   EXPECT_EQ(made, 1);
   plugin->put_LoadOnlyTypeInfo(true);
   for (int i = 0; i < 5; ++i) {

@@ -14,7 +14,7 @@ namespace {
 using engine_test::CollectionsTest;
 using engine_test::PluginText;
 using platform::com::make_object;
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 class PluginsCacheTest : public CollectionsTest {
  protected:

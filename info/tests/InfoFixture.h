@@ -7,7 +7,7 @@
 #include "platform/install.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 #include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
@@ -32,21 +32,13 @@ class InstalledSuite : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     platform::testing::qt_app();
-    machine_ = new platform::testing::TempMachine;
     // The test program stands for tnpInfo in the installation's bin folder.
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("TNP_MACHINE", machine_->root().c_str(), 1);
-    tnpResetToolsState();
-    platform::reg_reset_cache();
+    machine_ = new testsupport::SuiteMachine;
     platform::ui::Localizer::instance().reset();
-    const auto report = platform::install_suite(platform::Machine::current(), TNP_BINARY_DIR "/bin", TNP_SOURCE_DIR);
+    const auto report = machine_->InstallSuite();
     ASSERT_FALSE(report.com_servers.empty());
   }
   static void TearDownTestSuite() {
-    unsetenv("TNP_PROGRAM_DIR");
-    unsetenv("TNP_MACHINE");
-    tnpResetToolsState();
-    platform::reg_reset_cache();
     delete machine_;
     machine_ = nullptr;
   }
@@ -66,9 +58,9 @@ class InstalledSuite : public ::testing::Test {
     return machine_->c() / rest;
   }
   static void Write(const std::string& windowsPath, const std::string& bytes) {
-    platform::testing::TempMachine::write(Host(windowsPath), bytes);
+    testsupport::TempMachine::write(Host(windowsPath), bytes);
   }
-  static std::string UserReg() { return platform::testing::TempMachine::read(machine_->root() / "user.reg"); }
+  static std::string UserReg() { return testsupport::TempMachine::read(machine_->root() / "user.reg"); }
   // The options key's block of user.reg.
   static std::string OptionsBlock() {
     const std::string reg = UserReg();
@@ -93,10 +85,10 @@ class InstalledSuite : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   }
 
-  static platform::testing::TempMachine* machine_;
+  static testsupport::SuiteMachine* machine_;
   platform::com::ComPtr<tnpSettings::IGlobalOptions> options;
 };
 
-inline platform::testing::TempMachine* InstalledSuite::machine_ = nullptr;
+inline testsupport::SuiteMachine* InstalledSuite::machine_ = nullptr;
 
 }  // namespace info_test

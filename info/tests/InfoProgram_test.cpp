@@ -30,7 +30,7 @@ class InfoProgramTest : public info_test::InstalledSuite {
     if (!process) return {};
     exit_code = process->wait().value_or(-1);
     std::vector<platform::ui::ShownItem> shown;
-    std::istringstream lines(platform::testing::TempMachine::read(log));
+    std::istringstream lines(testsupport::TempMachine::read(log));
     for (std::string line; std::getline(lines, line);)
       if (auto item = platform::ui::parse_log_line(line)) shown.push_back(*item);
     return shown;
@@ -106,7 +106,7 @@ TEST_F(InfoProgramTest, TheExecuterStartsTheProgramForEachInfoKind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     platform::reg_reset_cache();
     tips_done = options->TipOfDayNumber() == 0;
-    item_done = platform::testing::TempMachine::read(log).find("box error ok") != std::string::npos;
+    item_done = testsupport::TempMachine::read(log).find("box error ok") != std::string::npos;
   }
   EXPECT_TRUE(tips_done);
   EXPECT_TRUE(item_done);

@@ -30,7 +30,7 @@ class InfoTextsTest : public info_test::InstalledSuite {
 };
 
 TEST_F(InfoTextsTest, TheGermanFileCoversEveryText) {
-  const std::string bytes = platform::testing::TempMachine::read(TNP_SOURCE_DIR "/info/install/lang/tnpInfo.DE");
+  const std::string bytes = testsupport::TempMachine::read(TNP_SOURCE_DIR "/info/install/lang/tnpInfo.DE");
   const platform::ui::LanguageTable table = platform::ui::parse_language_file(bytes, "tnpInfo.DE");
   const auto strings = table.find("strings");
   ASSERT_NE(strings, table.end());

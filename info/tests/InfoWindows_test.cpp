@@ -501,7 +501,7 @@ TEST_F(InfoWindowTest, AboutShowsTheConfiguredTextsAndTheAboutFile) {
   EXPECT_EQ(w.staVersion()->text(), "Version 7.00");
   EXPECT_EQ(w.staCopyright()->text(), "Copyright (C) 2026 Velmora Systems");
   EXPECT_EQ(w.urlHomepage()->Caption(), "https://www.velmora.example/tarnix-pro/");
-  EXPECT_EQ(w.txtAbout()->Text(), platform::testing::TempMachine::read(TNP_SOURCE_DIR "/info/install/cfg/about.txt"));
+  EXPECT_EQ(w.txtAbout()->Text(), testsupport::TempMachine::read(TNP_SOURCE_DIR "/info/install/cfg/about.txt"));
   EXPECT_EQ(w.panDetailInfoOutter()->palette().color(QPalette::Window), w.txtAbout()->palette().color(QPalette::Base));
   EXPECT_EQ(w.imgVelmora()->size(), QSize(90, 321));
 
@@ -543,7 +543,7 @@ TEST_F(InfoWindowTest, AboutAndTeamShowTheirFallbackLinesWithoutTheirFiles) {
 TEST_F(InfoWindowTest, TeamRollsTheCreditsFromItsActivation) {
   TTeamWindow w;
   const QString file =
-      QString::fromStdString(platform::testing::TempMachine::read(TNP_SOURCE_DIR "/info/install/cfg/team.txt"));
+      QString::fromStdString(testsupport::TempMachine::read(TNP_SOURCE_DIR "/info/install/cfg/team.txt"));
   EXPECT_EQ(w.creds()->Credits().join("\n") + "\n", file);
   EXPECT_FALSE(w.creds()->Animate());
   EXPECT_EQ(w.creds()->Interval(), 50);

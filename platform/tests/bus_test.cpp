@@ -8,12 +8,12 @@
 
 #include "platform/bus.h"
 #include "platform/error.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 class Bus : public ::testing::Test {
  protected:

@@ -7,13 +7,13 @@
 #include "platform/file.h"
 #include "platform/locale.h"
 #include "platform/system.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/tests/wine_prefix.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 std::string hive(std::string_view relative_to, std::string_view body) {
   return "WINE REGISTRY Version 2\n;; All keys relative to " + std::string(relative_to) + "\n\n" + std::string(body);

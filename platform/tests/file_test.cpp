@@ -8,12 +8,12 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 std::vector<std::string> names(std::string_view pattern) {
   std::vector<std::string> out;

@@ -3,11 +3,11 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/ini.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 constexpr const char* kSample =
     "; leading comment\r\n"

@@ -6,12 +6,12 @@
 
 #include "platform/file.h"
 #include "platform/install.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 // Runs the tool; its standard output and exit code.
 std::pair<std::string, int> tool(const std::string& args) {

@@ -5,12 +5,12 @@
 
 #include "platform/error.h"
 #include "platform/path.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 TEST(FullPath, FormsAndRefusals) {
   TempMachine m;

@@ -6,10 +6,10 @@
 #include "platform/file.h"
 #include "platform/ini.h"
 #include "platform/path.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace {
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 TempMachine& machine() {
   static TempMachine m;

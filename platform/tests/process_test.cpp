@@ -6,12 +6,12 @@
 
 #include "platform/error.h"
 #include "platform/process.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 TEST(CommandLine, WindowsSplittingRules) {
   using V = std::vector<std::string>;

@@ -8,13 +8,13 @@
 #include "platform/file.h"
 #include "platform/fonts.h"
 #include "platform/system.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempMachine;
+using testsupport::TempMachine;
 
 TEST(ErrorText, SystemMessagesWithTheirCode) {
   const std::pair<std::uint32_t, const char*> cases[] = {

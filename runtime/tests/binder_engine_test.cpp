@@ -6,6 +6,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
 #include "runtime/TNX3DlgHelper.h"
+#include "testsupport/fake_global_options.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -18,16 +19,6 @@
 namespace {
 
 using platform::com::ComPtr;
-
-class TestPluginOptions : public IPluginOptions {
- public:
-  std::string PluginDir() override { return "C:\\Plugins\\"; }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return {}; }
-};
 
 constexpr const char* kResultKey = "Software\\RuntimeFixture";
 
@@ -55,10 +46,10 @@ class BinderEngineTest : public ::testing::Test {
     machine_.MakeFolder("C:\\Backup");
     machine_.MakeFolder("C:\\Plugins");
     options_.data->LogfileDir = "C:\\Logs\\";
-    SetPluginOptionsFactory([] { return std::make_unique<TestPluginOptions>(); });
+    pluginOptions_->texts["PluginDir"] = "C:\\Plugins\\";
     SetPluginScriptTimeout(2000);
     platform::ui::set_script({});
-    plugin_ = platform::com::make_object<TPlugin>();
+    plugin_ = platform::com::make_object<TPlugin>(pluginOptions_);
     helper_.SetTnx3Dlg(&panel_);
     helper_.SetApplyButton(&apply_);
     helper_.BoundPlugin = ComPtr<tnpEngine::IPlugin>(plugin_);
@@ -68,7 +59,6 @@ class BinderEngineTest : public ::testing::Test {
   ~BinderEngineTest() override {
     helper_.BoundPlugin.reset();
     plugin_.reset();
-    SetPluginOptionsFactory(nullptr);
     SetPluginScriptTimeout(40000);
     platform::ui::clear_script();
     platform::reg_reset_cache();
@@ -94,6 +84,7 @@ class BinderEngineTest : public ::testing::Test {
   } app_;
   engine_test::TestMachine machine_;
   engine_test::InstalledOptions options_;
+  ComPtr<testsupport::FakeGlobalOptions> pluginOptions_ = platform::com::make_object<testsupport::FakeGlobalOptions>();
   ComPtr<TPlugin> plugin_;
   TTnx3Dlg panel_;
   QPushButton apply_;

@@ -2,13 +2,13 @@
 // between programs, and the logfile viewer.
 #include "common/tnpTools.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/tests/qt_app.h"
 #include "runtime/LogFileViewWindowUnit.h"
 #include "runtime/TNXExecuter.h"
 #include "runtime/TNXFormCtrl.h"
 #include "runtime/TNXSysEvents.h"
-#include "runtime/tests/fake_options.h"
+#include "testsupport/fake_global_options.h"
 #include "runtime/tnpRuntime_Strings.h"
 #include "platform/ui/localizer.h"
 
@@ -24,7 +24,7 @@
 #include <set>
 
 using platform::com::ComPtr;
-using runtime_testing::FakeGlobalOptions;
+using testsupport::FakeGlobalOptions;
 
 namespace {
 
@@ -53,7 +53,7 @@ class MachineTest : public ::testing::Test {
     EXPECT_EQ(v.type, platform::kRegSz);
     return v.as_string();
   }
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
   ComPtr<FakeGlobalOptions> options_;
 };
 
@@ -279,7 +279,7 @@ class PeerTest : public ::testing::Test {
     }
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
   std::filesystem::path runtime_dir_;
 };
 
@@ -337,7 +337,7 @@ TEST_F(PeerTest, BroadcastReachesTheOtherProgramAndNotTheSender) {
 
 TEST(SysEvents, OwnMessagesAreToldBySenderId) {
   platform::testing::qt_app();
-  platform::testing::TempMachine machine;
+  testsupport::TempMachine machine;
   const auto run = machine.outside() / "run";
   std::filesystem::create_directories(run);
   std::filesystem::permissions(run, std::filesystem::perms::owner_all);
@@ -361,7 +361,7 @@ class LogViewTest : public MachineTest {
     setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
     setenv("TNP_MACHINE", machine_.root().c_str(), 1);
     tnpResetToolsState();
-    platform::testing::TempMachine::write(machine_.c() / "Program Files" / "Tarnix Pro" / "cfg" / "system.cfg",
+    testsupport::TempMachine::write(machine_.c() / "Program Files" / "Tarnix Pro" / "cfg" / "system.cfg",
                                           "LogFile_Current=tnp.log\r\n");
     std::filesystem::create_directories(machine_.c() / "logs");
     options_->texts["LogfileDir"] = "C:\\logs\\";
@@ -380,7 +380,7 @@ TEST_F(LogViewTest, ReadsTheLogfileAtEveryActivation) {
   EXPECT_EQ(window.mmo()->isReadOnly(), true);
   window.FormActivate();
   EXPECT_EQ(window.mmo()->toPlainText().toStdString(), "File <C:\\logs\\tnp.log> not found or open error!");
-  platform::testing::TempMachine::write(machine_.c() / "logs" / "tnp.log", "first entry\r\n");
+  testsupport::TempMachine::write(machine_.c() / "logs" / "tnp.log", "first entry\r\n");
   window.FormActivate();
   EXPECT_EQ(window.mmo()->toPlainText().toStdString(), "first entry\n");
   EXPECT_EQ(window.grpMain()->title().toStdString(), "C:\\logs\\tnp.log");

@@ -1,6 +1,6 @@
 // Link texts, the item-description view, the hyperlink label, the OS-version boxes, the logo
 // picture and the hand cursors.
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/tests/qt_app.h"
 #include "runtime/AMTrBmp.h"
 #include "runtime/TNXCursors.h"
@@ -59,7 +59,7 @@ class OpenerTest : public ::testing::Test {
     log_ = machine_.outside() / "opened.log";
     std::filesystem::create_directories(machine_.outside());
     const auto opener = machine_.outside() / "opener.sh";
-    platform::testing::TempMachine::write(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_.string() + "'\n");
+    testsupport::TempMachine::write(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_.string() + "'\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     setenv("TNP_OPENER", opener.c_str(), 1);
   }
@@ -67,9 +67,9 @@ class OpenerTest : public ::testing::Test {
   std::string Opened() {
     for (int i = 0; i < 100 && !std::filesystem::exists(log_); ++i) QTest::qWait(20);
     QTest::qWait(50);
-    return platform::testing::TempMachine::read(log_);
+    return testsupport::TempMachine::read(log_);
   }
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
   std::filesystem::path log_;
 };
 

@@ -1,5 +1,5 @@
 // The plugin dialog panel: element kinds, geometry, data access, lists and browsing.
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
 #include "runtime/Tnx3Dlg.h"
@@ -307,9 +307,9 @@ TEST_F(PanelTest, CaptionsFollowTheirList) {
 }
 
 TEST_F(PanelTest, BrowseUsesTheDialogServices) {
-  platform::testing::TempMachine machine;
+  testsupport::TempMachine machine;
   std::filesystem::create_directories(machine.c() / "data");
-  platform::testing::TempMachine::write(machine.c() / "data" / "x.ini", "");
+  testsupport::TempMachine::write(machine.c() / "data" / "x.ini", "");
   Build(isFileEditBox, 2);
   panel_.SetCaptionFile("Pick a file");
   panel_.SetFileFilter({"All|*.*", "INI files|*.ini", "", "", ""});

@@ -5,6 +5,7 @@
 #include "platform/registry/registry.h"
 #include "settings/GlobalOptions.h"
 #include "settings/SimpleRegValList.h"
+#include "testsupport/suite_machine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,27 +19,13 @@ namespace fs = std::filesystem;
 
 struct BenchMachine {
   BenchMachine() {
-    std::string tmpl = (fs::temp_directory_path() / "tnp-settings-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    root = tmpl;
-    platform::Machine::create(root / "machine");
-    platform::Machine::set_current(root / "machine");
-    const fs::path base = root / "machine" / "drive_c" / "Program Files" / "Tarnix Pro";
-    fs::create_directories(base / "cfg");
-    fs::create_directories(base / "bin");
-    fs::copy_file(TNP_SOURCE_DIR "/common/install/cfg/system.cfg", base / "cfg" / "system.cfg");
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    fs::create_directories(root / "run");
+    suite.InstallSystemCfg();
+    setenv("XDG_CONFIG_HOME", (suite.outside() / "config").c_str(), 1);
+    fs::create_directories(suite.outside() / "run");
+    setenv("XDG_RUNTIME_DIR", (suite.outside() / "run").c_str(), 1);
     tnpResetToolsState();
-    platform::reg_reset_cache();
   }
-  ~BenchMachine() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
+  testsupport::SuiteMachine suite;
 };
 
 void BM_OptionGet(benchmark::State& state) {

@@ -135,7 +135,7 @@ TEST_F(ExecuterTest, EverySwitchGivesItsStartKind) {
 }
 
 TEST_F(ExecuterTest, DocumentsFollowTheLanguageWithEnglishAsFallback) {
-  platform::testing::TempMachine::write(base_ / "docs" / "readme-DE.txt", "Liesmich");
+  testsupport::TempMachine::write(base_ / "docs" / "readme-DE.txt", "Liesmich");
   set_value(platform::HKEY_CURRENT_USER, kOptionsKey, "Language", platform::RegValue::from_string("DE"));
   auto executer = tnpSettings::CoExecuter::Create();
   executer->set_ExecType(tnpSettings::execReadmeTxt);
@@ -166,7 +166,7 @@ TEST_F(ExecuterTest, WithoutOptionsObjectTheTargetsAreRelativeAndEnglish) {
     executer = platform::com::make_object<TExecuter>();
   }
   unsetenv("TNP_DEBUG_FILE");
-  EXPECT_NE(platform::testing::TempMachine::read(debug_file)
+  EXPECT_NE(testsupport::TempMachine::read(debug_file)
                 .find("Unable to retrieve GlobalOptions interface from Executer (Internal Object)!"),
             std::string::npos);
   executer->put_ExecType(tnpSettings::execDefaultUI);

@@ -134,7 +134,7 @@ TEST_F(GlobalOptionsTest, EveryOptionHasItsDefaultRegistryValueAndType) {
     const std::string literal = stored_literal(name);
     if (c.kind == Kind::Password) {
       EXPECT_EQ(literal.rfind("hex:", 0), 0u) << literal;
-      EXPECT_EQ(platform::testing::TempMachine::read(machine_.root() / "user.reg").find("s3cret"), std::string::npos);
+      EXPECT_EQ(testsupport::TempMachine::read(machine_.root() / "user.reg").find("s3cret"), std::string::npos);
     } else {
       EXPECT_EQ(literal, c.literal);
     }
@@ -295,7 +295,7 @@ TEST_F(GlobalOptionsTest, ProxyPasswordIsStoredEncryptedForTheUser) {
   options->set_AutoUpd_ProxyPassword(password);
   fs::remove(key);
   EXPECT_EQ(options->AutoUpd_ProxyPassword(), "");
-  const std::string trace = platform::testing::TempMachine::read(debug_file);
+  const std::string trace = testsupport::TempMachine::read(debug_file);
   EXPECT_NE(trace.find("proxy password"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("pa55"), std::string::npos);
   unsetenv("TNP_DEBUG_FILE");

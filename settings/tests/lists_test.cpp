@@ -25,13 +25,13 @@ class ListsTest : public SettingsTest {
  protected:
   // The machine's Windows, set before the server is registered (both live in system.reg).
   void windows(std::string_view system_reg_body) {
-    platform::testing::TempMachine::write(machine_.root() / "system.reg", hive(system_reg_body));
+    testsupport::TempMachine::write(machine_.root() / "system.reg", hive(system_reg_body));
     platform::reg_reset_cache();
   }
   void tools_ini(const std::vector<std::string>& rows) {
     std::string text = "[Tools]\r\n";
     for (std::size_t i = 0; i < rows.size(); ++i) text += std::to_string(i + 1) + "=" + rows[i] + "\r\n";
-    platform::testing::TempMachine::write(base_ / "cfg" / "tools.ini", text);
+    testsupport::TempMachine::write(base_ / "cfg" / "tools.ini", text);
   }
   static std::vector<std::pair<std::string, std::string>> items(tnpSettings::IExternalPrograms* p) {
     std::vector<std::pair<std::string, std::string>> out;

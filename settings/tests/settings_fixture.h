@@ -6,7 +6,7 @@
 #include "common/tnpTools.h"
 #include "platform/com/server.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +28,19 @@ inline constexpr const char* kBase = "C:\\Program Files\\Tarnix Pro\\";
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("TNP_MACHINE", machine_.root().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (machine_.outside() / "config").c_str(), 1);
     // The bus folder (named mutexes) beside the machine too.
     fs::create_directories(machine_.outside() / "run");
     setenv("XDG_RUNTIME_DIR", (machine_.outside() / "run").c_str(), 1);
     tnpResetToolsState();
-    platform::reg_reset_cache();
-    base_ = machine_.c() / "Program Files" / "Tarnix Pro";
-    fs::create_directories(base_ / "bin");
-    install_file("cfg/system.cfg", TNP_SOURCE_DIR "/common/install/cfg/system.cfg");
+    base_ = machine_.base();
+    machine_.InstallSystemCfg();
     for (const char* f : {"cfg/tools.ini", "cfg/favorites.ini", "lang/tools-EN.txt", "lang/tools-DE.txt"})
       install_file(f, std::string(TNP_SOURCE_DIR "/settings/install/") + f);
   }
   void TearDown() override {
-    unsetenv("TNP_PROGRAM_DIR");
-    unsetenv("TNP_MACHINE");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_RUNTIME_DIR");
-    tnpResetToolsState();
-    platform::reg_reset_cache();
   }
 
   void install_file(const std::string& relative, const std::string& source) {
@@ -60,7 +52,7 @@ class SettingsTest : public ::testing::Test {
   // copy of the tools is reset here.
   void set_cfg(const std::string& key, const std::string& value) {
     const fs::path file = base_ / "cfg" / "system.cfg";
-    std::string text = platform::testing::TempMachine::read(file), out;
+    std::string text = testsupport::TempMachine::read(file), out;
     bool found = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -75,7 +67,7 @@ class SettingsTest : public ::testing::Test {
       pos = end + 1;
     }
     if (!found) out += key + "=" + value + "\n";
-    platform::testing::TempMachine::write(file, out);
+    testsupport::TempMachine::write(file, out);
     tnpResetToolsState();
   }
 
@@ -96,7 +88,7 @@ class SettingsTest : public ::testing::Test {
   [[nodiscard]] std::map<std::string, std::string> user_reg_values(const std::string& key) const {
     std::string escaped;
     for (char c : key) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    const std::string text = platform::testing::TempMachine::read(machine_.root() / "user.reg");
+    const std::string text = testsupport::TempMachine::read(machine_.root() / "user.reg");
     std::map<std::string, std::string> values;
     const std::size_t head = text.find("\n[" + escaped + "]");
     if (head == std::string::npos) return values;
@@ -135,7 +127,7 @@ class SettingsTest : public ::testing::Test {
     ASSERT_EQ(platform::reg_delete_value(k, name), platform::kErrorSuccess);
   }
 
-  platform::testing::TempMachine machine_;
+  testsupport::SuiteMachine machine_;
   fs::path base_;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/install.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/script.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ class InstalledSuite {
   // Sets (or with an empty value removes) a line of the installed cfg\system.cfg.
   void SetCfg(const std::string& key, const std::string& value) {
     const fs::path cfg = base / "cfg" / "system.cfg";
-    std::string text = platform::testing::TempMachine::read(cfg), out;
+    std::string text = testsupport::TempMachine::read(cfg), out;
     std::size_t pos = 0;
     bool done = false;
     while (pos < text.size()) {
@@ -159,11 +159,11 @@ class InstalledSuite {
       out += line + "\n";
     }
     if (!done) out += key + "=" + value + "\r\n";
-    platform::testing::TempMachine::write(cfg, out);
+    testsupport::TempMachine::write(cfg, out);
     tnpResetToolsState();
   }
 
-  platform::testing::TempMachine machine;
+  testsupport::TempMachine machine;
   fs::path base, bin, runtime;
 };
 

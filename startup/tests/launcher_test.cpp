@@ -30,12 +30,12 @@ class LauncherTest : public ::testing::Test {
   }
   void SetUp() override {
     suite->Use();
-    cfg_ = platform::testing::TempMachine::read(suite->base / "cfg" / "system.cfg");
-    system_reg_ = platform::testing::TempMachine::read(suite->machine.root() / "system.reg");
+    cfg_ = testsupport::TempMachine::read(suite->base / "cfg" / "system.cfg");
+    system_reg_ = testsupport::TempMachine::read(suite->machine.root() / "system.reg");
   }
   void TearDown() override {
-    platform::testing::TempMachine::write(suite->base / "cfg" / "system.cfg", cfg_);
-    platform::testing::TempMachine::write(suite->machine.root() / "system.reg", system_reg_);
+    testsupport::TempMachine::write(suite->base / "cfg" / "system.cfg", cfg_);
+    testsupport::TempMachine::write(suite->machine.root() / "system.reg", system_reg_);
     platform::reg_reset_cache();
     tnpResetToolsState();
   }
@@ -241,7 +241,7 @@ TEST_F(LauncherTest, TheMsdosSysRepairMakesRoomOnceOnWindows98Only) {
   const std::string original = "[Paths]\r\nWinDir=C:\\WINDOWS\r\n[options]\r\nBootMulti=1\r\nBootGUI=1\r\n\r\n"
                                ";The following lines are required for compatibility with other programs.\r\n"
                                ";Do not remove them (MSDOS.SYS needs to be >1024 bytes).\r\n;xxxx\r\n";
-  platform::testing::TempMachine::write(suite->machine.c() / "MSDOS.SYS", original);
+  testsupport::TempMachine::write(suite->machine.c() / "MSDOS.SYS", original);
   ASSERT_TRUE(platform::set_attributes("C:\\MSDOS.SYS", 39)) << platform::error_string(platform::last_error());
   RepairMsdosSys();  // Windows XP: nothing happens
   EXPECT_FALSE(platform::path_exists("C:\\MSDOS.SYS.FIXED"));
@@ -257,12 +257,12 @@ TEST_F(LauncherTest, TheMsdosSysRepairMakesRoomOnceOnWindows98Only) {
   for (int i = 0; i < 30; ++i) expected += " \r\n";
   expected += ";The following lines are required for compatibility with other programs.\r\n"
               ";Do not remove them (MSDOS.SYS needs to be >1024 bytes).\r\n;xxxx\r\n";
-  EXPECT_EQ(platform::testing::TempMachine::read(suite->machine.c() / "MSDOS.SYS"), expected);
+  EXPECT_EQ(testsupport::TempMachine::read(suite->machine.c() / "MSDOS.SYS"), expected);
   EXPECT_EQ(platform::get_attributes("C:\\MSDOS.SYS"), 39u);
-  EXPECT_EQ(platform::testing::TempMachine::read(suite->machine.c() / "MSDOS.SYS.FIXED"), original);
+  EXPECT_EQ(testsupport::TempMachine::read(suite->machine.c() / "MSDOS.SYS.FIXED"), original);
   // The copy marks the repair as done.
   RepairMsdosSys();
-  EXPECT_EQ(platform::testing::TempMachine::read(suite->machine.c() / "MSDOS.SYS"), expected);
+  EXPECT_EQ(testsupport::TempMachine::read(suite->machine.c() / "MSDOS.SYS"), expected);
   (void)platform::set_attributes("C:\\MSDOS.SYS", 32);
   fs::remove(suite->machine.c() / "MSDOS.SYS");
   fs::remove(suite->machine.c() / "MSDOS.SYS.FIXED");

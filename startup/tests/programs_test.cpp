@@ -37,10 +37,10 @@ class ProgramsTest : public ::testing::Test {
   void SetUp() override {
     App();
     suite->Use();
-    cfg_ = platform::testing::TempMachine::read(suite->base / "cfg" / "system.cfg");
+    cfg_ = testsupport::TempMachine::read(suite->base / "cfg" / "system.cfg");
   }
   void TearDown() override {
-    platform::testing::TempMachine::write(suite->base / "cfg" / "system.cfg", cfg_);
+    testsupport::TempMachine::write(suite->base / "cfg" / "system.cfg", cfg_);
     tnpResetToolsState();
   }
   static bool CanCreateSettings() {
@@ -119,7 +119,7 @@ TEST_F(ProgramsTest, AnItemFileIsInstalledAndTheNewItemBroadcastReachesAnotherPr
   events.OnNewItemInstalled = [&](TTNXSysEvents*) { ++arrived; };
 
   const fs::path source = suite->machine.c() / "My Downloads" / "fresh item.tnp";
-  platform::testing::TempMachine::write(source, Plugin("Fresh Item", "1.1"));
+  testsupport::TempMachine::write(source, Plugin("Fresh Item", "1.1"));
   const fs::path target = suite->base / "plugins" / "fresh item.tnp";
   const Outcome r = suite->Start("tnpExec", {(suite->machine.c() / "My").string(), "Downloads/fresh", "item.tnp"}, {});
   EXPECT_EQ(r.exit_code, 0);
@@ -129,7 +129,7 @@ TEST_F(ProgramsTest, AnItemFileIsInstalledAndTheNewItemBroadcastReachesAnotherPr
                              "\"C:\\Program Files\\Tarnix Pro\\plugins\\fresh item.tnp\".You might consider activating "
                              "\"Safe Mode\" before activating this item just to make sure it does not make any change "
                              "you don\u00b4t want.");
-  EXPECT_EQ(platform::testing::TempMachine::read(target), Plugin("Fresh Item", "1.1"));
+  EXPECT_EQ(testsupport::TempMachine::read(target), Plugin("Fresh Item", "1.1"));
   for (int i = 0; i < 200 && arrived == 0; ++i) {
     events.ProcessPending();
     if (arrived == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -137,31 +137,31 @@ TEST_F(ProgramsTest, AnItemFileIsInstalledAndTheNewItemBroadcastReachesAnotherPr
   EXPECT_EQ(arrived, 1);
 
   // Installed already: the question names both versions; Cancel changes nothing and says nothing more.
-  platform::testing::TempMachine::write(source, Plugin("Fresh Item", "1.2"));
+  testsupport::TempMachine::write(source, Plugin("Fresh Item", "1.2"));
   const Outcome again = suite->Start("tnpExec", {"C:\\My Downloads\\fresh item.tnp"}, {"cancel"});
   ASSERT_EQ(again.shown.size(), 1u);
   EXPECT_EQ(again.shown[0].kind, "box question ok-cancel");
   EXPECT_EQ(again.shown[0].text, "The file \"fresh item.tnp\" (\"Tests\\Installed\\Fresh Item\") already exists. Do you "
                                  "wish to overwrite the existing file (Version 1.1) with the new one (Version 1.2)?");
-  EXPECT_EQ(platform::testing::TempMachine::read(target), Plugin("Fresh Item", "1.1"));
+  EXPECT_EQ(testsupport::TempMachine::read(target), Plugin("Fresh Item", "1.1"));
   const Outcome ok = suite->Start("tnpExec", {"C:\\My Downloads\\fresh item.tnp"}, {"ok"});
   EXPECT_EQ(ok.shown.size(), 2u);
-  EXPECT_EQ(platform::testing::TempMachine::read(target), Plugin("Fresh Item", "1.2"));
+  EXPECT_EQ(testsupport::TempMachine::read(target), Plugin("Fresh Item", "1.2"));
 
   // An installed copy that cannot be read is not replaced.
-  platform::testing::TempMachine::write(target, "not a plugin\r\n");
+  testsupport::TempMachine::write(target, "not a plugin\r\n");
   const Outcome broken = suite->Start("tnpExec", {"C:\\My Downloads\\fresh item.tnp"}, {});
   ASSERT_EQ(broken.shown.size(), 1u);
   EXPECT_EQ(broken.shown[0].kind, "box error ok");
   EXPECT_TRUE(broken.shown[0].text.starts_with("Unable to process file because a problem has been detected inside the "
                                                "block \"Read information from existing file\". Error message: "))
       << broken.shown[0].text;
-  EXPECT_EQ(platform::testing::TempMachine::read(target), "not a plugin\r\n");
+  EXPECT_EQ(testsupport::TempMachine::read(target), "not a plugin\r\n");
   fs::remove(target);
 }
 
 TEST_F(ProgramsTest, FilesThatAreNoItemAndOtherSwitchesFailInTheReadingBlock) {
-  platform::testing::TempMachine::write(suite->machine.c() / "notes.txt", "hello\r\n");
+  testsupport::TempMachine::write(suite->machine.c() / "notes.txt", "hello\r\n");
   for (const char* arg : {"C:\\notes.txt", "/INFO_ABOUT"}) {
     SCOPED_TRACE(arg);
     const Outcome r = suite->Start("tnpExec", {arg}, {});
@@ -201,7 +201,7 @@ TEST_F(ProgramsTest, LogoffAndRestartActOnTheMachine) {
   EXPECT_EQ(startup_testing::Lines(record).size(), 1u);
 
   if (!platform::wine_on_path()) GTEST_SKIP() << "wine is not installed: the Wine side of log-off is not tried";
-  platform::testing::TempMachine::write(suite->machine.root() / ".update-timestamp", "0\n");
+  testsupport::TempMachine::write(suite->machine.root() / ".update-timestamp", "0\n");
   const Outcome wine = suite->Start("tnpExec", {"/LOGOFF"}, {});
   fs::remove(suite->machine.root() / ".update-timestamp");
   EXPECT_TRUE(wine.shown.empty());
@@ -213,17 +213,17 @@ TEST_F(ProgramsTest, LogoffAndRestartActOnTheMachine) {
 // installed launcher; a path with blanks and reserved characters is quoted.
 TEST_F(ProgramsTest, TheDesktopEntriesPassDesktopFileValidate) {
   const fs::path links = suite->base / "links";
-  const std::string welcome = platform::testing::TempMachine::read(links / "Tarnix Pro Welcome.desktop");
+  const std::string welcome = testsupport::TempMachine::read(links / "Tarnix Pro Welcome.desktop");
   EXPECT_NE(welcome.find("Exec=\"" + (suite->bin / "tnpStart").string() + "\"\n"), std::string::npos) << welcome;
   EXPECT_NE(welcome.find("Icon=" + (suite->base / "icons" / "tarnix-pro.svg").string() + "\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(suite->base / "icons" / "tarnix-pro.svg"));
   const fs::path odd = suite->machine.root().parent_path() / "odd.desktop";
-  platform::testing::TempMachine::write(
+  testsupport::TempMachine::write(
       odd, platform::desktop_entry("Odd", "A test", "/opt/a b/$x\\y\"z%", {"/LAUNCH_WIZARDS", "two words"}, "/i.svg"));
-  EXPECT_NE(platform::testing::TempMachine::read(odd).find(
+  EXPECT_NE(testsupport::TempMachine::read(odd).find(
                 "Exec=\"/opt/a b/\\\\$x\\\\\\\\y\\\\\"z%%\" /LAUNCH_WIZARDS \"two words\"\n"),
             std::string::npos)
-      << platform::testing::TempMachine::read(odd);
+      << testsupport::TempMachine::read(odd);
   if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
   std::vector<fs::path> files{odd};

@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 QApplication& App() {
   static int argc = 1;

@@ -7,7 +7,7 @@
 #include "platform/install.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 #include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "runtime/Tnx3Dlg.h"
@@ -45,25 +45,17 @@ class InstalledWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    // The test program stands for tnpUI in the installation's bin folder.
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("TNP_MACHINE", machine.root().c_str(), 1);
-    tnpResetToolsState();
-    platform::reg_reset_cache();
     platform::ui::Localizer::instance().reset();
-    const auto report = platform::install_suite(platform::Machine::current(), TNP_BINARY_DIR "/bin", TNP_SOURCE_DIR);
+    const auto report = machine.InstallSuite();
     ASSERT_FALSE(report.com_servers.empty());
     platform::ui::set_script({});
     platform::ui::clear_shown();
   }
   void TearDown() override {
     platform::ui::clear_script();
-    unsetenv("TNP_PROGRAM_DIR");
-    unsetenv("TNP_MACHINE");
-    tnpResetToolsState();
-    platform::reg_reset_cache();
   }
-  platform::testing::TempMachine machine;
+  // The test program stands for tnpUI in the installation's bin folder.
+  testsupport::SuiteMachine machine;
 };
 
 TEST_F(InstalledWindowTest, AppliesAnInstalledPluginThroughTheRegisteredServers) {
@@ -81,14 +73,14 @@ TEST_F(InstalledWindowTest, AppliesAnInstalledPluginThroughTheRegisteredServers)
   w->ApplyButton()->click();
   EXPECT_EQ(w->PanelText(0), "Changes have been applied");
 
-  const std::string userReg = platform::testing::TempMachine::read(machine.root() / "user.reg");
+  const std::string userReg = testsupport::TempMachine::read(machine.root() / "user.reg");
   const auto key = userReg.find("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Advanced]");
   ASSERT_NE(key, std::string::npos) << userReg;
   EXPECT_NE(userReg.find("\"HideFileExt\"=dword:00000000", key), std::string::npos) << userReg;
 
   const fs::path logfile = machine.c() / "Program Files" / "Tarnix Pro" / "logs" / "tnpLogfile.txt";
   ASSERT_TRUE(fs::exists(logfile));
-  const std::string log = platform::testing::TempMachine::read(logfile);
+  const std::string log = testsupport::TempMachine::read(logfile);
   EXPECT_NE(log.find("PLUGIN APPLY..: "), std::string::npos) << log;
   EXPECT_NE(log.find("ACTION....: Write [0] to the registry path "
                      "[HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced\\HideFileExt]"),

@@ -1,7 +1,7 @@
 // The plugins installed with the suite: every header passes the engine's loader with the keys a
 // user sees in the dialog, and every body compiles in the script host.
 #include "engine/PluginLoader.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "script/script_control.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +28,13 @@ class PluginFileTest : public ::testing::TestWithParam<std::string> {
  protected:
   // Loads the plugin from C:\plugins\ of a machine of its own, as the engine finds it.
   TPluginLoader Load() {
-    const std::string text = platform::testing::TempMachine::read(kPluginFolder / GetParam());
-    platform::testing::TempMachine::write(machine.c() / "plugins" / GetParam(), text);
+    const std::string text = testsupport::TempMachine::read(kPluginFolder / GetParam());
+    testsupport::TempMachine::write(machine.c() / "plugins" / GetParam(), text);
     TPluginLoader l;
     l.LoadPluginFile("C:\\plugins\\" + GetParam());
     return l;
   }
-  platform::testing::TempMachine machine;
+  testsupport::TempMachine machine;
 };
 
 TEST_P(PluginFileTest, HeaderCarriesWhatTheDialogShows) {
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Installed, PluginFileTest, ::testing::ValuesIn(PluginNa
 
 // The set shows every element kind of the dialog at least once.
 TEST(PluginSet, CoversEveryElementKind) {
-  platform::testing::TempMachine machine;
+  testsupport::TempMachine machine;
   std::set<int> kinds;
   for (const auto& name : PluginNames()) {
-    platform::testing::TempMachine::write(machine.c() / "plugins" / name,
-                                          platform::testing::TempMachine::read(kPluginFolder / name));
+    testsupport::TempMachine::write(machine.c() / "plugins" / name,
+                                          testsupport::TempMachine::read(kPluginFolder / name));
     TPluginLoader l;
     l.LoadOnlyTypeInfo = true;
     l.LoadPluginFile("C:\\plugins\\" + name);

@@ -6,6 +6,7 @@
 #include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
+#include "testsupport/fake_global_options.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ namespace {
 
 using engine_test::TestMachine;
 using platform::com::Variant;
-
-class Options : public IPluginOptions {
- public:
-  std::string PluginDir() override { return "C:\\Plugins\\"; }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return "C:\\windows\\notepad.exe"; }
-};
 
 std::optional<std::string> RegRead(platform::RegRoot root, const std::string& key, const std::string& name) {
   platform::RegKey k;
@@ -74,20 +65,20 @@ class PluginRunTest : public ::testing::Test {
     machine.MakeFolder("C:\\Backup");
     options.data->LogfileDir = "C:\\Logs\\";
     options.data->LogfileLevel = 2;
-    SetPluginOptionsFactory([] { return std::make_unique<Options>(); });
+    pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions->texts["EditPluginCommand"] = "C:\\windows\\notepad.exe";
     SetPluginScriptTimeout(5000);
     platform::ui::set_script({});
     platform::ui::clear_shown();
   }
   ~PluginRunTest() override {
-    SetPluginOptionsFactory(nullptr);
     SetPluginScriptTimeout(40000);
     platform::ui::clear_script();
     platform::reg_reset_cache();
   }
 
   platform::com::ComPtr<TPlugin> Initialised(const std::string& file) {
-    auto plugin = platform::com::make_object<TPlugin>();
+    auto plugin = platform::com::make_object<TPlugin>(pluginOptions);
     plugin->Load(file);
     EXPECT_TRUE(plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()));
     EXPECT_FALSE(plugin->get_Disabled()) << file << " does not fit the machine";
@@ -135,6 +126,8 @@ class PluginRunTest : public ::testing::Test {
 
   TestMachine machine;
   engine_test::InstalledOptions options;
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> pluginOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
 };
 
 TEST_F(PluginRunTest, ExplorerAndDesktop) {

@@ -12,7 +12,7 @@
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
-#include "runtime/tests/fake_options.h"
+#include "testsupport/fake_global_options.h"
 #include "ui/MainWindow.h"
 
 #include <filesystem>
@@ -22,7 +22,7 @@
 
 namespace ui_test {
 
-struct Options : IPluginOptions, IItemOptions {
+struct Options : IItemOptions {
   std::string PluginDir() override { return "C:\\Plugins\\"; }
   std::string WizardDir() override { return "C:\\Wizards\\"; }
   bool CachePlugins() override { return true; }
@@ -37,11 +37,6 @@ struct Options : IPluginOptions, IItemOptions {
     const auto it = cfg.find(key);
     return it == cfg.end() ? std::string() : it->second;
   }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return "C:\\windows\\notepad.exe"; }
 };
 
 // The favorites or the external programs as the settings library lists them: rows of a name and
@@ -71,7 +66,8 @@ class WindowMachine {
     machine.MakeFolder("C:\\windows\\temp");
     engineOptions.data->LogfileDir = "C:\\Logs\\";
     engineOptions.data->LogfileLevel = 2;
-    SetPluginOptionsFactory([] { return std::make_unique<Options>(); });
+    pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions->texts["EditPluginCommand"] = "C:\\windows\\notepad.exe";
     SetItemOptionsFactory([] { return std::make_unique<Options>(); });
     SetPluginScriptTimeout(5000);
     platform::ui::set_script({});
@@ -81,7 +77,6 @@ class WindowMachine {
         machine.Write("C:\\Plugins\\" + e.path().filename().string(), engine_test::TestMachine::read(e.path()));
   }
   ~WindowMachine() {
-    SetPluginOptionsFactory(nullptr);
     SetItemOptionsFactory(nullptr);
     SetPluginScriptTimeout(40000);
     platform::ui::clear_script();
@@ -93,12 +88,12 @@ class WindowMachine {
     TMainWindowObjects o;
     o.GlobalOptions = globalOptions;
     o.PluginsCacheEx = platform::com::make_object<TPluginsCacheEx>();
-    o.Plugin = platform::com::make_object<TPlugin>();
+    o.Plugin = platform::com::make_object<TPlugin>(pluginOptions);
     o.ExternalPrograms = programs;
     o.Favorites = favorites;
     o.NewPluginSearch = [] { return platform::com::make_object<TPluginSearch>(); };
     o.NewPlugins = [] { return platform::com::make_object<TPlugins>(); };
-    o.NewPlugin = [] { return platform::com::make_object<TPlugin>(); };
+    o.NewPlugin = [p = pluginOptions] { return platform::com::make_object<TPlugin>(p); };
     o.NewExecuter = [] { return platform::com::make_object<TExecuter>(); };
     return o;
   }
@@ -109,8 +104,11 @@ class WindowMachine {
 
   engine_test::TestMachine machine;
   engine_test::InstalledOptions engineOptions;
-  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> globalOptions =
-      platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> globalOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
+  // What the plugin objects read of the options.
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> pluginOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
   platform::com::ComPtr<FakeList<tnpSettings::IFavoritesImpl>> favorites =
       platform::com::make_object<FakeList<tnpSettings::IFavoritesImpl>>();
   platform::com::ComPtr<FakeList<tnpSettings::IExternalProgramsImpl>> programs =

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         TVersionHistoryWindow::Factories f;
         f.GlobalOptions = [g = m.globalOptions] { return platform::com::ComPtr<tnpSettings::IGlobalOptions>(g); };
         f.Plugins = [] { return platform::com::make_object<TPlugins>(); };
-        f.Plugin = [] { return platform::com::make_object<TPlugin>(); };
+        f.Plugin = [p = m.pluginOptions] { return platform::com::make_object<TPlugin>(p); };
         TVersionHistoryWindow history(&w, f);
         history.move(60, 60);
         history.show();

@@ -9,17 +9,17 @@
 #include "platform/com/object.h"
 #include "platform/file.h"
 #include "platform/system.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
-#include "runtime/tests/fake_options.h"
+#include "testsupport/fake_global_options.h"
 #include "update/TNUPDownloader.h"
 #include "update/TNUPDownloader_ProxyPass.h"
 #include "update/tests/http_server.h"
 
 namespace {
 namespace fs = std::filesystem;
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 using update_testing::HttpServer;
 
 struct UserAbort : std::logic_error {
@@ -29,7 +29,7 @@ struct UserAbort : std::logic_error {
 class Downloader : public ::testing::Test {
  protected:
   Downloader() : server(site(), machine.outside() / "requests.log") {
-    options = platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+    options = platform::com::make_object<testsupport::FakeGlobalOptions>();
     downloader = std::make_unique<TTNUPDownloader>(log, platform::com::ComPtr<tnpSettings::IGlobalOptions>(options));
     downloader->SetStatusProgressBar = [this](int n) { steps_total = n; };
     downloader->StepIt = [this] {
@@ -86,7 +86,7 @@ class Downloader : public ::testing::Test {
 
   TempMachine machine;
   HttpServer server;
-  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> options;
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> options;
   TTNUPLogfile log;
   TTNUPList list{log};
   std::unique_ptr<TTNUPDownloader> downloader;

@@ -14,7 +14,7 @@
 #include "update/tests/zip_builder.h"
 
 namespace {
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 class UnzipAndInstall : public update_testing::EngineMachine {
  protected:

@@ -11,7 +11,7 @@
 #include "update/TNUPXMLReader.h"
 
 namespace {
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 std::vector<std::string> messages(const TTNUPLogfile& log) {
   std::vector<std::string> out;

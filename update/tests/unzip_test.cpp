@@ -6,13 +6,13 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "update/tests/zip_builder.h"
 #include "update/unzip.h"
 
 namespace {
 namespace fs = std::filesystem;
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 using namespace ziptest;
 
 const fs::path kData = fs::path(TNP_SOURCE_DIR) / "update" / "tests" / "data";

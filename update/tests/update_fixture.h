@@ -6,36 +6,28 @@
 #include "engine/Wizard.h"
 #include "engine/tests/CollectionsTestSupport.h"
 #include "platform/com/object.h"
-#include "runtime/tests/fake_options.h"
+#include "testsupport/fake_global_options.h"
 
 namespace update_testing {
-
-struct PluginOptions : IPluginOptions {
-  std::string PluginDir() override { return "C:\\Plugins\\"; }
-  bool AllowWarningMessages() override { return false; }
-  bool RecordModeConfirm() override { return false; }
-  bool RegLoadUserWarning() override { return false; }
-  bool RegLoadMachineWarning() override { return false; }
-  std::string EditPluginCommand() override { return {}; }
-};
 
 class EngineMachine : public engine_test::CollectionsTest {
  protected:
   EngineMachine() {
-    SetPluginOptionsFactory([] { return std::make_unique<PluginOptions>(); });
-    settings = platform::com::make_object<runtime_testing::FakeGlobalOptions>();
+    pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    settings = platform::com::make_object<testsupport::FakeGlobalOptions>();
     settings->texts["PluginDir"] = "C:\\Plugins\\";
     settings->texts["WizardDir"] = "C:\\Wizards\\";
     settings->flags["AutoUpd_ShowPlugins"] = true;
     settings->flags["AutoUpd_ShowWizards"] = true;
   }
-  ~EngineMachine() override { SetPluginOptionsFactory(nullptr); }
 
   // The three creators of a worker, made to hand out this process's objects.
   template <typename Worker>
   void wire(Worker& worker) {
     worker.CreateGlobalOptions = [this] { return platform::com::ComPtr<tnpSettings::IGlobalOptions>(settings); };
-    worker.CreatePlugin = [] { return platform::com::ComPtr<tnpEngine::IPlugin>(platform::com::make_object<TPlugin>()); };
+    worker.CreatePlugin = [p = pluginOptions] {
+      return platform::com::ComPtr<tnpEngine::IPlugin>(platform::com::make_object<TPlugin>(p));
+    };
     worker.CreateWizard = [] { return platform::com::ComPtr<tnpEngine::IWizard>(platform::com::make_object<TWizard>()); };
   }
   [[nodiscard]] static std::string plugin_text(const std::string& version) {
@@ -47,7 +39,10 @@ class EngineMachine : public engine_test::CollectionsTest {
     return "\"FILE\"=\"Velmora Systems Tarnix Wizard 4.0\"\r\n\"NAME\"=\"Setup\"\r\n\"VERSION\"=\"" + version + "\"\r\n";
   }
 
-  platform::com::ComPtr<runtime_testing::FakeGlobalOptions> settings;
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> settings;
+  // What the plugin objects read of the options.
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> pluginOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
 };
 
 }  // namespace update_testing

@@ -27,7 +27,7 @@
 
 namespace {
 namespace fs = std::filesystem;
-using platform::testing::TempMachine;
+using testsupport::TempMachine;
 
 // The suite installed in the fixture's machine, with update sites on the tests' web server,
 // signed lists and an offscreen window.
@@ -54,7 +54,9 @@ class UpdateWindow : public update_testing::EngineMachine {
     crypto_sign_keypair(pk, sk);
     settings->flags["AutoUpd_BasicView"] = true;
     objects.CreateGlobalOptions = [this] { return platform::com::ComPtr<tnpSettings::IGlobalOptions>(settings); };
-    objects.CreatePlugin = [] { return platform::com::ComPtr<tnpEngine::IPlugin>(platform::com::make_object<TPlugin>()); };
+    objects.CreatePlugin = [p = pluginOptions] {
+      return platform::com::ComPtr<tnpEngine::IPlugin>(platform::com::make_object<TPlugin>(p));
+    };
     objects.CreateWizard = [] { return platform::com::ComPtr<tnpEngine::IWizard>(platform::com::make_object<TWizard>()); };
     objects.PublisherKey = [this] { return std::optional<std::string>(std::string(reinterpret_cast<char*>(pk), sizeof pk)); };
     platform::ui::clear_shown();

@@ -8,7 +8,7 @@
 #include "platform/install.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 #include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "runtime/Tnx3Dlg.h"
@@ -47,7 +47,7 @@ const fs::path kPlugins = fs::path(TNP_SOURCE_DIR) / "ui" / "install" / "plugins
 // The header keys of an item file, as far as these tests need them.
 std::map<std::string, std::string> HeaderKeys(const fs::path& file) {
   std::map<std::string, std::string> keys;
-  const std::string text = platform::testing::TempMachine::read(file);
+  const std::string text = testsupport::TempMachine::read(file);
   static const std::regex line("^\"([A-Z0-9 ]+)\"=\"(.*)\"\r?$");
   std::size_t start = 0;
   while (start < text.size()) {
@@ -102,23 +102,14 @@ class InstalledWizardsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    // The test program stands for tnpWizards in the installation's bin folder.
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("TNP_MACHINE", machine.root().c_str(), 1);
-    tnpResetToolsState();
-    platform::reg_reset_cache();
     platform::ui::Localizer::instance().reset();
-    const auto report = platform::install_suite(platform::Machine::current(), TNP_BINARY_DIR "/bin", TNP_SOURCE_DIR);
+    const auto report = machine.InstallSuite();
     ASSERT_FALSE(report.com_servers.empty());
     platform::ui::set_script({});
     platform::ui::clear_shown();
   }
   void TearDown() override {
     platform::ui::clear_script();
-    unsetenv("TNP_PROGRAM_DIR");
-    unsetenv("TNP_MACHINE");
-    tnpResetToolsState();
-    platform::reg_reset_cache();
   }
 
   std::unique_ptr<TWizardWindow> Window() {
@@ -137,7 +128,8 @@ class InstalledWizardsTest : public ::testing::Test {
     return s;
   }
 
-  platform::testing::TempMachine machine;
+  // The test program stands for tnpWizards in the installation's bin folder.
+  testsupport::SuiteMachine machine;
 };
 
 TEST_F(InstalledWizardsTest, EachWizardRunsThroughToItsFinishPage) {
@@ -184,7 +176,7 @@ TEST_F(InstalledWizardsTest, TheExplorerWizardChangesTheMachine) {
   w->NextButton()->click();
   w->Panel()->SetData(1, Variant::from_bool(true));
   w->NextButton()->click();
-  const std::string userReg = platform::testing::TempMachine::read(machine.root() / "user.reg");
+  const std::string userReg = testsupport::TempMachine::read(machine.root() / "user.reg");
   const auto key = userReg.find("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Advanced]");
   ASSERT_NE(key, std::string::npos) << userReg;
   EXPECT_NE(userReg.find("\"Hidden\"=dword:00000001", key), std::string::npos) << userReg;

@@ -62,7 +62,7 @@ class MissingProgramExecuter : public platform::com::Object<tnpSettings::IExecut
   std::int32_t kind_ = 0;
 };
 
-class RecordingOptions : public runtime_testing::FakeGlobalOptions {
+class RecordingOptions : public testsupport::FakeGlobalOptions {
  public:
   std::vector<std::string> pushed;
   void ItemInfoPush(const std::string& FileName) override { pushed.push_back(FileName); }
@@ -95,7 +95,7 @@ class WizardWindowTest : public ::testing::Test {
     o.GlobalOptions = options;
     o.WizardsCache = platform::com::make_object<TWizardsCache>();
     o.Wizard = platform::com::make_object<TWizard>();
-    o.Plugin = platform::com::make_object<TPlugin>();
+    o.Plugin = platform::com::make_object<TPlugin>(m.pluginOptions);
     o.Executer = executer;
     auto w = std::make_unique<TWizardWindow>(std::move(o));
     if (show) {

@@ -5,7 +5,7 @@
 #include "common/tnpTools.h"
 #include "platform/install.h"
 #include "platform/machine.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/suite_machine.h"
 #include "platform/ui/localizer.h"
 #include "wizards/WizardWindow.h"
 
@@ -26,11 +26,8 @@ int main(int argc, char** argv) {
   const std::string prefix = argv[1];
   int rc = 0;
   {
-    platform::testing::TempMachine machine;
-    setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
-    setenv("TNP_MACHINE", machine.root().c_str(), 1);
-    tnpResetToolsState();
-    (void)platform::install_suite(platform::Machine::current(), TNP_BINARY_DIR "/bin", TNP_SOURCE_DIR);
+    testsupport::SuiteMachine machine;
+    (void)machine.InstallSuite();
     if (argc > 2) {
       auto& localizer = platform::ui::Localizer::instance();
       localizer.set_folder(machine.c() / "Program Files" / "Tarnix Pro" / "lang");

@@ -4,6 +4,7 @@
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/tests/wine_prefix.h"
+#include "testsupport/temp_machine.h"
 #include "typelib/tnpComTest.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <optional>
 
 namespace platform::com {
 namespace {
@@ -21,13 +23,11 @@ namespace fs = std::filesystem;
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tnp-com-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    machine_.emplace(testsupport::TempMachine::Layout::Empty);
+    root_ = machine_->root();
     bin_ = root_ / "drive_c" / "Program Files" / "Tarnix Pro" / "bin";
     fs::create_directories(bin_);
     fs::create_directories(root_ / "drive_c" / "windows" / "system32");
-    Machine::set_current(root_);
     reg_reset_cache();
     library_ = bin_ / "tnpComTestServer.so";
     fs::copy_file(TNP_COM_TEST_SERVER, library_);
@@ -36,8 +36,7 @@ class ServerTest : public ::testing::Test {
   }
   void TearDown() override {
     reg_reset_cache();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    machine_.reset();
   }
 
   template <class F>
@@ -63,6 +62,7 @@ class ServerTest : public ::testing::Test {
   }
   static std::string server32(const Guid& clsid) { return "CLSID\\" + clsid.to_string() + "\\InprocServer32"; }
 
+  std::optional<testsupport::TempMachine> machine_;
   fs::path root_, bin_, library_;
   void* handle_ = nullptr;
   const std::string kWindowsPath = "C:\\Program Files\\Tarnix Pro\\bin\\tnpComTestServer.so";

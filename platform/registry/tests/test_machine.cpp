@@ -21,31 +21,20 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-TestMachine::TestMachine() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tnp-registry-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = tmpl;
-  Machine::set_current(root_);
-  reg_reset_cache();
-}
+TestMachine::TestMachine() : TempMachine(Layout::Empty) { reg_reset_cache(); }
 
-TestMachine::~TestMachine() {
-  reg_reset_cache();
-  std::error_code ec;
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(root_, ec);
-}
+TestMachine::~TestMachine() { reg_reset_cache(); }
 
 void TestMachine::copy_wine_prefix() const {
-  copy_wine_registry(root_);
+  copy_wine_registry(root());
   reg_reset_cache();
 }
 
 void TestMachine::write(const std::string& name, const std::string& text) const {
-  std::ofstream out(root_ / name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(root() / name, std::ios::binary | std::ios::trunc);
   out << text;
 }
 
-std::string TestMachine::read(const std::string& name) const { return read_file(root_ / name); }
+std::string TestMachine::read(const std::string& name) const { return read_file(root() / name); }
 
 }  // namespace platform::testing

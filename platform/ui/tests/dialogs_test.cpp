@@ -1,4 +1,4 @@
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "platform/file.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/localizer.h"
@@ -25,7 +25,7 @@ class DialogsTest : public ::testing::Test {
     clear_shown();
   }
   void TearDown() override { clear_script(); }
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
 };
 
 TEST_F(DialogsTest, PickedHostPathsComeBackAsWindowsPaths) {
@@ -132,10 +132,10 @@ namespace {
 // the filters, hidden files where asked, and choices checked before the dialog accepts them.
 TEST_F(DialogsTest, MachineFileDialogStaysInsideTheMachine) {
   const auto config = machine_.c() / "windows" / "system32" / "config";
-  platform::testing::TempMachine::write(config / "SOFTWARE", "regf");
-  platform::testing::TempMachine::write(config / "SYSTEM", "regf");
-  platform::testing::TempMachine::write(config / "notes.txt", "x");
-  platform::testing::TempMachine::write(config / "secret.dat", "x");
+  testsupport::TempMachine::write(config / "SOFTWARE", "regf");
+  testsupport::TempMachine::write(config / "SYSTEM", "regf");
+  testsupport::TempMachine::write(config / "notes.txt", "x");
+  testsupport::TempMachine::write(config / "secret.dat", "x");
   ASSERT_TRUE(platform::set_attributes("C:\\windows\\system32\\config\\secret.dat", platform::kAttrHidden));
 
   FileDialogRequest request;

@@ -3,7 +3,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/server.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/test_machine.h"
+#include "testsupport/temp_machine.h"
 #include "typelib/ScriptControl.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +142,7 @@ class ControlServerTest : public ::testing::Test {
     return {S_OK, ""};
   }
 
-  platform::testing::TempMachine machine_;
+  testsupport::TempMachine machine_;
   void* handle_ = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// A GlobalOptions stand-in for the runtime's tests: every option is a value in a table, preset by
+// The one GlobalOptions stand-in of the tests: every option is a value in a table, preset by
 // the test; an option the test did not set reads as its type's empty value.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-namespace runtime_testing {
+namespace testsupport {
 
 class FakeGlobalOptions : public platform::com::Object<tnpSettings::IGlobalOptionsImpl> {
  public:
@@ -104,4 +104,4 @@ class FakeGlobalOptions : public platform::com::Object<tnpSettings::IGlobalOptio
   bool get_BartPE_Active() override { return flags["BartPE_Active"]; }
 };
 
-}  // namespace runtime_testing
+}  // namespace testsupport
