@@ -10,6 +10,7 @@
 #include "script/errors.h"
 #include "script/globals.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -186,8 +187,15 @@ class Engine {
                           platform::com::InvokeKind kind, std::span<Variant> args);
   std::vector<Variant> external_args(std::span<const code::ExprPtr> args, Frame& f);
   Variant call_builtin(const Builtin& b, std::span<const code::ExprPtr> args, Frame& f);
+  bool runs_no_code(const code::Expr& e, Frame& f);
   Variant index_array(const Variant& array, std::span<const code::ExprPtr> args, Frame& f);
   std::vector<std::int32_t> indices(std::span<const code::ExprPtr> args, Frame& f);
+  // Subscripts without a heap allocation for the usual few dimensions.
+  struct Subscripts {
+    std::array<std::int32_t, 4> small;
+    std::vector<std::int32_t> big;
+  };
+  std::span<const std::int32_t> indices(std::span<const code::ExprPtr> args, Frame& f, Subscripts& out);
   bool is_added_object(platform::com::IDispatch* d) const;
   Variant let_value(Variant v);
   void renew_token();
