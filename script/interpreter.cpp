@@ -1257,7 +1257,96 @@ Variant Engine::eval(const Expr& e, Frame& f) {
   return {};
 }
 
+// Integer and Long arithmetic and comparisons, the common case in loops, computed without
+// temporary Variants. Applies to trees of constants, variables and one-dimensional array
+// elements that hold Integers or Longs, joined by + - * Mod; every step has the type the general
+// rules give it (Integer, widened to Long). A step that would leave them (a Double result, a
+// division by zero, a subscript out of range) answers false, and the general rules run instead:
+// such trees run no code and change nothing, so evaluating them again is safe.
+bool Engine::int_tree(const Expr& e, Frame& f, IntValue& out) {
+  auto leaf = [&out](const Variant& v) {
+    switch (v.type()) {
+      case VarType::I2: out = {v.as_i2(), false}; return true;
+      case VarType::I4: out = {v.as_i4(), true}; return true;
+      default: return false;
+    }
+  };
+  switch (e.op) {
+    case ExprOp::Const: return leaf(e.value);
+    case ExprOp::Local: return leaf(target_of(f.locals[e.slot]));
+    case ExprOp::Global: return leaf(target_of(g_.variables[static_cast<std::size_t>(e.slot)]));
+    case ExprOp::Call: {
+      if (e.args.size() != 1 || !e.args[0]) return false;
+      const Expr& t = *e.target;
+      const Variant* arr;
+      if (t.op == ExprOp::Local) arr = &target_of(f.locals[t.slot]);
+      else if (t.op == ExprOp::Global) arr = &target_of(g_.variables[static_cast<std::size_t>(t.slot)]);
+      else return false;
+      if (!arr->is_array()) return false;
+      IntValue i;
+      if (!int_tree(*e.args[0], f, i)) return false;
+      const SafeArray& a = arr->as_array();
+      if (a.dimensions() != 1) return false;
+      const std::int32_t idx[1] = {static_cast<std::int32_t>(i.value)};
+      try {
+        return leaf(a.at(idx));
+      } catch (const VariantError&) {
+        return false;
+      }
+    }
+    case ExprOp::Binary: {
+      const ast::Op op = e.binop;
+      if (op != ast::Op::Add && op != ast::Op::Sub && op != ast::Op::Mul && op != ast::Op::Mod) return false;
+      IntValue l, r;
+      if (!int_tree(*e.args[0], f, l) || !int_tree(*e.args[1], f, r)) return false;
+      std::int64_t x;
+      switch (op) {
+        case ast::Op::Add: x = l.value + r.value; break;
+        case ast::Op::Sub: x = l.value - r.value; break;
+        case ast::Op::Mul: x = l.value * r.value; break;
+        default:
+          if (r.value == 0) return false;
+          x = l.value % r.value;
+      }
+      const bool wide = l.wide || r.wide || x < -32768 || x > 32767;
+      if (x < INT32_MIN || x > INT32_MAX) return false;
+      out = {x, wide};
+      return true;
+    }
+    case ExprOp::Paren: return int_tree(*e.args[0], f, out);
+    case ExprOp::Unary: {
+      if (e.binop != ast::Op::Neg) return false;
+      IntValue v;
+      if (!int_tree(*e.args[0], f, v) || v.value == INT32_MIN) return false;
+      out = {-v.value, v.wide || v.value == -32768};
+      return true;
+    }
+    default: return false;
+  }
+}
+
 Variant Engine::eval_binary(const Expr& e, Frame& f) {
+  {
+    const ast::Op op = e.binop;
+    IntValue l, r;
+    if (op == ast::Op::Add || op == ast::Op::Sub || op == ast::Op::Mul || op == ast::Op::Mod) {
+      if (int_tree(e, f, l))
+        return l.wide ? Variant::from_i4(static_cast<std::int32_t>(l.value))
+                      : Variant::from_i2(static_cast<std::int16_t>(l.value));
+    } else if (op == ast::Op::Eq || op == ast::Op::Ne || op == ast::Op::Lt || op == ast::Op::Le ||
+               op == ast::Op::Gt || op == ast::Op::Ge) {
+      if (int_tree(*e.args[0], f, l) && int_tree(*e.args[1], f, r)) {
+        switch (op) {
+          case ast::Op::Eq: return Variant::from_bool(l.value == r.value);
+          case ast::Op::Ne: return Variant::from_bool(l.value != r.value);
+          case ast::Op::Lt: return Variant::from_bool(l.value < r.value);
+          case ast::Op::Le: return Variant::from_bool(l.value <= r.value);
+          case ast::Op::Gt: return Variant::from_bool(l.value > r.value);
+          default: return Variant::from_bool(l.value >= r.value);
+        }
+      }
+    }
+  }
   Variant t1, t2;
   const Expr& le = *e.args[0];
   const Expr& re = *e.args[1];
@@ -1265,34 +1354,6 @@ Variant Engine::eval_binary(const Expr& e, Frame& f) {
   const bool simple_right = re.op == ExprOp::Const || re.op == ExprOp::Local || re.op == ExprOp::Global;
   const Variant& a = simple_right ? eval_ref(le, f, t1) : (t1 = eval(le, f), t1);
   const Variant& b = eval_ref(re, f, t2);
-  // Integer and Long operands, the common case in loops, are computed here with the results the
-  // general rules give (Integer widens to Long, Long to Double).
-  const VarType ta = a.type(), tb = b.type();
-  if ((ta == VarType::I2 || ta == VarType::I4) && (tb == VarType::I2 || tb == VarType::I4)) {
-    const std::int64_t l = ta == VarType::I2 ? a.as_i2() : a.as_i4();
-    const std::int64_t r = tb == VarType::I2 ? b.as_i2() : b.as_i4();
-    const bool wide = ta == VarType::I4 || tb == VarType::I4;
-    auto integer = [wide](std::int64_t x) {
-      if (!wide && x >= -32768 && x <= 32767) return Variant::from_i2(static_cast<std::int16_t>(x));
-      if (x >= INT32_MIN && x <= INT32_MAX) return Variant::from_i4(static_cast<std::int32_t>(x));
-      return Variant::from_r8(static_cast<double>(x));
-    };
-    switch (e.binop) {
-      case ast::Op::Add: return integer(l + r);
-      case ast::Op::Sub: return integer(l - r);
-      case ast::Op::Mul: return integer(l * r);
-      case ast::Op::Mod:
-        if (r != 0) return integer(l % r);
-        break;
-      case ast::Op::Eq: return Variant::from_bool(l == r);
-      case ast::Op::Ne: return Variant::from_bool(l != r);
-      case ast::Op::Lt: return Variant::from_bool(l < r);
-      case ast::Op::Le: return Variant::from_bool(l <= r);
-      case ast::Op::Gt: return Variant::from_bool(l > r);
-      case ast::Op::Ge: return Variant::from_bool(l >= r);
-      default: break;
-    }
-  }
   // A literal on one side decides how a string compares with a number.
   const unsigned literals = (le.op == ExprOp::Const ? kLeftLiteral : 0u) | (re.op == ExprOp::Const ? kRightLiteral : 0u);
   Variant r = binary_operation(e.binop, a, b, max_string(), literals);

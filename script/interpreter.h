@@ -169,6 +169,11 @@ class Engine {
   Variant eval(const code::Expr& e, Frame& f);
   const Variant& eval_ref(const code::Expr& e, Frame& f, Variant& tmp);
   Variant eval_binary(const code::Expr& e, Frame& f);
+  struct IntValue {
+    std::int64_t value = 0;
+    bool wide = false;  // a Long, else an Integer
+  };
+  bool int_tree(const code::Expr& e, Frame& f, IntValue& out);
   Variant eval_call(const code::Expr& target, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   Variant eval_intrinsic(const code::Expr& e, Frame& f, std::span<const code::ExprPtr> args);
   Variant eval_new(const code::Expr& e);
