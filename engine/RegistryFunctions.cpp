@@ -7,6 +7,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -34,6 +35,27 @@ std::string CanonicalKeyPath(std::string_view Path) {
   }
   while (!out.empty() && out.back() == '\\') out.pop_back();
   return out;
+}
+
+// The key a path reaches after the link keys on its way: the deepest key that exists, named as the
+// registry names it after following links, then the rest as written.
+std::string ReachedKeyPath(const platform::RegKey& Root, std::string_view Path) {
+  std::vector<std::string_view> parts;
+  for (std::size_t i = 0; i < Path.size();) {
+    const std::size_t j = std::min(Path.find('\\', i), Path.size());
+    if (j > i) parts.push_back(Path.substr(i, j - i));
+    i = j + 1;
+  }
+  for (std::size_t n = parts.size(); n > 0; --n) {
+    std::string prefix;
+    for (std::size_t i = 0; i < n; ++i) prefix += (i ? "\\" : "") + std::string(parts[i]);
+    platform::RegKey key;
+    if (platform::reg_open_key(Root, prefix, platform::kKeyRead, key) != platform::kErrorSuccess) continue;
+    std::string reached = key.path();
+    for (std::size_t i = n; i < parts.size(); ++i) reached += "\\" + std::string(parts[i]);
+    return reached;
+  }
+  return std::string(Path);
 }
 
 std::string Hex2(unsigned Byte) {
@@ -170,10 +192,21 @@ bool TInnerPlugin_Registry::OpenRegPath(Open How) {
   key_.reset();
   keyOpen_ = false;
   const platform::RegKey root(parsed_.Root);
+  // A link key already in a hive can lead into the suite's own settings under any name: the guard
+  // compares the key reached too, before anything is read, created or written.
+  const std::string base = CanonicalKeyPath(values_.RegistryBasePath);
+  auto guardReached = [&](const std::string& Reached) {
+    if (!base.empty() && CanonicalKeyPath(Reached).find(base) != std::string::npos) {
+      key_.reset();
+      Fail(esRegGuard);
+    }
+  };
   platform::RegError rc;
   if (How == Open::Read) {
     rc = platform::reg_open_key(root, parsed_.MountedKeyPath, platform::kKeyRead, key_);
+    if (rc == platform::kErrorSuccess) guardReached(key_.path());
   } else {
+    guardReached(ReachedKeyPath(root, parsed_.MountedKeyPath));
     const std::uint32_t access = platform::kKeyQueryValue | platform::kKeySetValue |
                                  platform::kKeyCreateSubKey | platform::kKeyEnumerateSubKeys;
     rc = How == Open::WriteCreate ? platform::reg_create_key(root, parsed_.MountedKeyPath, access, key_)
