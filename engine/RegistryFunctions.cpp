@@ -5,6 +5,7 @@
 #include "engine/TarnixException.h"
 #include "engine/tnpEngine_Strings.h"
 #include "platform/path.h"
+#include "platform/registry/wine_server.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -21,6 +22,14 @@ constexpr std::size_t kBinaryReadLimit = 512;
 
 [[noreturn]] void Fail(int Entry, const std::vector<std::string>& Args = {}) {
   throw ETarnixException::CreateFmt(tnpEngineText(Entry), Args);
+}
+
+// A write that the registry refused: while Wine's server runs on the machine that is the
+// reason (it would overwrite the change), and the user learns what to do.
+[[noreturn]] void FailWrite(int Entry, const std::vector<std::string>& Args) {
+  std::string text = ETarnixException::CreateFmt(tnpEngineText(Entry), Args).what();
+  if (platform::wine_server_running_on_machine()) text += "\r\n" + tnpEngineText(esRegWineRunning);
+  throw ETarnixException(text);
 }
 
 std::string DoubleBackslashes(std::string_view Text) { return NQ_ReplaceAll(Text, "\\", "\\\\"); }
@@ -212,7 +221,7 @@ bool TInnerPlugin_Registry::OpenRegPath(Open How) {
     rc = How == Open::WriteCreate ? platform::reg_create_key(root, parsed_.MountedKeyPath, access, key_)
                                   : platform::reg_open_key(root, parsed_.MountedKeyPath, access, key_);
     if (rc != platform::kErrorSuccess && How == Open::WriteCreate)
-      Fail(esRegCreateFailed, {parsed_.RootName + parsed_.KeyPath});
+      FailWrite(esRegCreateFailed, {parsed_.RootName + parsed_.KeyPath});
   }
   keyOpen_ = rc == platform::kErrorSuccess;
   if (!keyOpen_) key_.reset();
@@ -436,9 +445,9 @@ void TInnerPlugin_Registry::WriteValue(const std::string& Path, const Variant& V
     if (Type == 5) {
       std::string joined;
       for (const std::string& item : items) joined += item + '|';
-      Fail(esRegWriteParse, {joined});
+      FailWrite(esRegWriteParse, {joined});
     }
-    Fail(esRegWriteFailed, {text, Path});
+    FailWrite(esRegWriteFailed, {text, Path});
   }
   MarkRegChanged();
 }
@@ -456,7 +465,7 @@ void TInnerPlugin_Registry::DeleteValue(const std::string& Path) {
   ParseRegPath(Path, false);
   if (!OpenRegPath(Open::Write) ||
       platform::reg_delete_value(key_, parsed_.ValueName) != platform::kErrorSuccess)
-    Fail(esRegDeleteValueFailed, {Path});
+    FailWrite(esRegDeleteValueFailed, {Path});
   MarkRegChanged();
 }
 
@@ -489,7 +498,7 @@ void TInnerPlugin_Registry::DeletePath(const std::string& Path) {
              platform::kErrorSuccess &&
          platform::reg_delete_key(parent, last) == platform::kErrorSuccess;
   }
-  if (!ok) Fail(esRegDeletePathFailed, {Path});
+  if (!ok) FailWrite(esRegDeletePathFailed, {Path});
   MarkRegChanged();
 }
 

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Builds the suite, installs it into the default machine and starts it.
 set -euo pipefail
+# A relative WINEPREFIX names a folder from where the command was started, not from the clone.
+if [ -n "${WINEPREFIX:-}" ] && [ "${WINEPREFIX#/}" = "$WINEPREFIX" ]; then
+  WINEPREFIX="$(realpath -ms -- "$WINEPREFIX")"
+  export WINEPREFIX
+fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash tools/deps.sh
@@ -9,19 +14,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTNP_BENCHMARKS=OFF 
 cmake --build "$build" -j "$(nproc)" --target installable
 machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
 if [ -x "$build/bin/tnp-machine" ]; then
-  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here"
-  # The launcher, once the build has it, starts the suite from inside the machine; until then
-  # the main window starts directly, as the launcher would start it.
+  # The applications menu gets an entry that starts the launcher of this machine.
+  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here" \
+    --applications "${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  # The launcher checks the installation and starts the Welcome window.
   bin="$machine/drive_c/Program Files/Tarnix Pro/bin"
-  if [ -x "$bin/tnpStart" ]; then exec "$bin/tnpStart"; fi
-  if [ -x "$bin/tnpUI" ]; then
-    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-      echo "Installed. No display to open the main window on; start it later with:" >&2
-      echo "  \"$bin/tnpUI\" /DO_START" >&2
-      exit 0
-    fi
-    exec "$bin/tnpUI" /DO_START
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "Installed. No display to open the suite on; start it later from the applications menu or with:" >&2
+    echo "  \"$bin/tnpStart\"" >&2
+    exit 0
   fi
+  exec "$bin/tnpStart"
 else
   echo "Built into $build/bin; the machine installer is not built yet." >&2
 fi

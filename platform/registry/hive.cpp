@@ -173,8 +173,7 @@ RegError Hive::check_writable() const {
 
 RegError Hive::lock_for_writing(FileLock& lock) {
   if (machine_hive_ && wine_server_running(file_.parent_path())) {
-    set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-               "(wineserver -k) and try again");
+    set_detail(wine_server_running_text());
     return kErrorSharingViolation;
   }
   if (const RegError e = check_writable()) return e;
@@ -205,8 +204,7 @@ RegError Hive::apply(const Change& change) {
   if (batching_) {
     if (const RegError e = check_writable()) return e;
     if (machine_hive_ && wine_server_running(file_.parent_path())) {
-      set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-                 "(wineserver -k) and try again");
+      set_detail(wine_server_running_text());
       return kErrorSharingViolation;
     }
     if (const RegError e = refresh()) return e;

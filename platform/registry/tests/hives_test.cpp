@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 #include <hivex.h>
@@ -320,6 +321,7 @@ TEST(Hives, OfflineSystemHiveResolvesCurrentControlSet) {
 }
 
 TEST(Hives, AWineTextFileLoadsAsAHive) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   std::filesystem::copy_file(testing::wine_prefix_data() / "user.reg", m.root() / "other-user.reg");
   std::filesystem::permissions(m.root() / "other-user.reg", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

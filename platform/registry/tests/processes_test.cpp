@@ -6,6 +6,7 @@
 
 #include "generated_prefix.h"
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ int wait_exit(pid_t pid) {
 }
 
 TEST(RegistryProcesses, EightWritersLoseNoWrite) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   constexpr int kWriters = 8, kWrites = 200;
@@ -98,6 +100,7 @@ TEST(RegistryProcesses, EightWritersLoseNoWrite) {
 }
 
 TEST(RegistryProcesses, AWriterKilledWhileSavingLeavesTheOldFileWhole) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   std::mt19937 rng(12345);
@@ -223,6 +226,7 @@ class FakeWineServer {
 };
 
 TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   const std::string before = m.read("user.reg");

@@ -3,6 +3,7 @@
 #include "platform/registry/registry.h"
 
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ void expect_same_text(const std::string& got, const std::string& want, const std
                 << got.substr(from, 400) << "\n--- want:\n" << want.substr(from, 400);
 }
 
-TEST(WineFormat, TestDataPrefixRoundTripsByteForByte) {
+TEST(WineFormat, WinePrefixRoundTripsByteForByte) {
+  TNP_NEED_WINE_PREFIX();
   for (const char* name : {"system.reg", "user.reg", "userdef.reg"}) {
     TextHive h;
     h.text = read_file(wine_prefix_data() / name);
@@ -234,6 +236,7 @@ std::vector<std::string_view> lines_of(std::string_view s) {
 }
 
 TEST(WineFormat, ChangingOneValueOfThePrefixChangesOnlyThatValue) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   const std::string before = m.read("system.reg");
