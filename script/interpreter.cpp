@@ -793,6 +793,29 @@ Variant loop_number(Variant v) {
   }
 }
 
+// A procedure's locals: in the call's own native frame for the usual few, no heap allocation.
+class LocalSlots {
+ public:
+  explicit LocalSlots(std::size_t n) : n_(n) {
+    if (n > small_.size()) {
+      big_.resize(n);
+      data_ = big_.data();
+    }
+  }
+  LocalSlots(const LocalSlots&) = delete;
+  LocalSlots& operator=(const LocalSlots&) = delete;
+  Variant& operator[](std::size_t i) { return data_[i]; }
+  Variant* data() { return data_; }
+  Variant* begin() { return data_; }
+  Variant* end() { return data_ + n_; }
+
+ private:
+  std::array<Variant, 8> small_;
+  std::vector<Variant> big_;
+  Variant* data_ = small_.data();
+  std::size_t n_;
+};
+
 bool is_small_int(const Variant& v) {
   return v.type() == VarType::I2 || v.type() == VarType::I4 || v.type() == VarType::UI1;
 }
@@ -1072,7 +1095,8 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
       Variant* v = nested ? element(*callee, f, keep) : variable(*callee, f);
       if (!v) fail(err::kIllegalAssignment);
       if (v->is_array()) {
-        const std::vector<std::int32_t> idx = indices(args, f);
+        Subscripts subscripts;
+        const std::span<const std::int32_t> idx = indices(args, f, subscripts);
         Variant stored = is_set ? std::move(value) : let_value(std::move(value));
         if (!nested) v = variable(*callee, f);
         if (!v->is_array()) fail(err::kTypeMismatch);
@@ -1164,7 +1188,8 @@ Variant* Engine::element(const Expr& e, Frame& f, std::vector<std::shared_ptr<Sa
   const bool nested = e.target->op == ExprOp::Call;
   Variant* base = nested ? element(*e.target, f, keep) : variable(*e.target, f);
   if (!base || !base->is_array() || e.args.empty()) return nullptr;
-  const std::vector<std::int32_t> idx = indices(e.args, f);
+  Subscripts subscripts;
+  const std::span<const std::int32_t> idx = indices(e.args, f, subscripts);
   if (!nested) base = variable(*e.target, f);
   if (!base || !base->is_array()) fail(err::kTypeMismatch);
   SafeArray& a = base->as_array_mut();
@@ -1232,7 +1257,96 @@ Variant Engine::eval(const Expr& e, Frame& f) {
   return {};
 }
 
+// Integer and Long arithmetic and comparisons, the common case in loops, computed without
+// temporary Variants. Applies to trees of constants, variables and one-dimensional array
+// elements that hold Integers or Longs, joined by + - * Mod; every step has the type the general
+// rules give it (Integer, widened to Long). A step that would leave them (a Double result, a
+// division by zero, a subscript out of range) answers false, and the general rules run instead:
+// such trees run no code and change nothing, so evaluating them again is safe.
+bool Engine::int_tree(const Expr& e, Frame& f, IntValue& out) {
+  auto leaf = [&out](const Variant& v) {
+    switch (v.type()) {
+      case VarType::I2: out = {v.as_i2(), false}; return true;
+      case VarType::I4: out = {v.as_i4(), true}; return true;
+      default: return false;
+    }
+  };
+  switch (e.op) {
+    case ExprOp::Const: return leaf(e.value);
+    case ExprOp::Local: return leaf(target_of(f.locals[e.slot]));
+    case ExprOp::Global: return leaf(target_of(g_.variables[static_cast<std::size_t>(e.slot)]));
+    case ExprOp::Call: {
+      if (e.args.size() != 1 || !e.args[0]) return false;
+      const Expr& t = *e.target;
+      const Variant* arr;
+      if (t.op == ExprOp::Local) arr = &target_of(f.locals[t.slot]);
+      else if (t.op == ExprOp::Global) arr = &target_of(g_.variables[static_cast<std::size_t>(t.slot)]);
+      else return false;
+      if (!arr->is_array()) return false;
+      IntValue i;
+      if (!int_tree(*e.args[0], f, i)) return false;
+      const SafeArray& a = arr->as_array();
+      if (a.dimensions() != 1) return false;
+      const std::int32_t idx[1] = {static_cast<std::int32_t>(i.value)};
+      try {
+        return leaf(a.at(idx));
+      } catch (const VariantError&) {
+        return false;
+      }
+    }
+    case ExprOp::Binary: {
+      const ast::Op op = e.binop;
+      if (op != ast::Op::Add && op != ast::Op::Sub && op != ast::Op::Mul && op != ast::Op::Mod) return false;
+      IntValue l, r;
+      if (!int_tree(*e.args[0], f, l) || !int_tree(*e.args[1], f, r)) return false;
+      std::int64_t x;
+      switch (op) {
+        case ast::Op::Add: x = l.value + r.value; break;
+        case ast::Op::Sub: x = l.value - r.value; break;
+        case ast::Op::Mul: x = l.value * r.value; break;
+        default:
+          if (r.value == 0) return false;
+          x = l.value % r.value;
+      }
+      const bool wide = l.wide || r.wide || x < -32768 || x > 32767;
+      if (x < INT32_MIN || x > INT32_MAX) return false;
+      out = {x, wide};
+      return true;
+    }
+    case ExprOp::Paren: return int_tree(*e.args[0], f, out);
+    case ExprOp::Unary: {
+      if (e.binop != ast::Op::Neg) return false;
+      IntValue v;
+      if (!int_tree(*e.args[0], f, v) || v.value == INT32_MIN) return false;
+      out = {-v.value, v.wide || v.value == -32768};
+      return true;
+    }
+    default: return false;
+  }
+}
+
 Variant Engine::eval_binary(const Expr& e, Frame& f) {
+  {
+    const ast::Op op = e.binop;
+    IntValue l, r;
+    if (op == ast::Op::Add || op == ast::Op::Sub || op == ast::Op::Mul || op == ast::Op::Mod) {
+      if (int_tree(e, f, l))
+        return l.wide ? Variant::from_i4(static_cast<std::int32_t>(l.value))
+                      : Variant::from_i2(static_cast<std::int16_t>(l.value));
+    } else if (op == ast::Op::Eq || op == ast::Op::Ne || op == ast::Op::Lt || op == ast::Op::Le ||
+               op == ast::Op::Gt || op == ast::Op::Ge) {
+      if (int_tree(*e.args[0], f, l) && int_tree(*e.args[1], f, r)) {
+        switch (op) {
+          case ast::Op::Eq: return Variant::from_bool(l.value == r.value);
+          case ast::Op::Ne: return Variant::from_bool(l.value != r.value);
+          case ast::Op::Lt: return Variant::from_bool(l.value < r.value);
+          case ast::Op::Le: return Variant::from_bool(l.value <= r.value);
+          case ast::Op::Gt: return Variant::from_bool(l.value > r.value);
+          default: return Variant::from_bool(l.value >= r.value);
+        }
+      }
+    }
+  }
   Variant t1, t2;
   const Expr& le = *e.args[0];
   const Expr& re = *e.args[1];
@@ -1265,23 +1379,33 @@ Variant Engine::eval_new(const Expr& e) {
   return Variant::from_dispatch(ComPtr<IDispatch>(inst));
 }
 
-std::vector<std::int32_t> Engine::indices(std::span<const ExprPtr> args, Frame& f) {
-  std::vector<std::int32_t> idx;
-  idx.reserve(args.size());
-  for (const auto& a : args) {
-    if (!a) fail(err::kSubscriptOutOfRange);
-    Variant tmp;
-    const Variant& v = eval_ref(*a, f, tmp);
-    if (v.type() == VarType::I2) idx.push_back(v.as_i2());
-    else if (v.type() == VarType::I4) idx.push_back(v.as_i4());
-    else idx.push_back(to_i4(scalar(v)));
+std::span<const std::int32_t> Engine::indices(std::span<const ExprPtr> args, Frame& f, Subscripts& out) {
+  std::int32_t* idx = out.small.data();
+  if (args.size() > out.small.size()) {
+    out.big.resize(args.size());
+    idx = out.big.data();
   }
-  return idx;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!args[i]) fail(err::kSubscriptOutOfRange);
+    Variant tmp;
+    const Variant& v = eval_ref(*args[i], f, tmp);
+    if (v.type() == VarType::I2) idx[i] = v.as_i2();
+    else if (v.type() == VarType::I4) idx[i] = v.as_i4();
+    else idx[i] = to_i4(scalar(v));
+  }
+  return {idx, args.size()};
+}
+
+std::vector<std::int32_t> Engine::indices(std::span<const ExprPtr> args, Frame& f) {
+  Subscripts s;
+  const std::span<const std::int32_t> idx = indices(args, f, s);
+  return {idx.begin(), idx.end()};
 }
 
 Variant Engine::index_array(const Variant& array, std::span<const ExprPtr> args, Frame& f) {
   const std::shared_ptr<SafeArray> keep = array.array_ptr();
-  const std::vector<std::int32_t> idx = indices(args, f);
+  Subscripts subscripts;
+  const std::span<const std::int32_t> idx = indices(args, f, subscripts);
   if (idx.size() != keep->dimensions()) fail(err::kSubscriptOutOfRange);
   try {
     return keep->at(idx);
@@ -1478,13 +1602,66 @@ Variant Engine::call_builtin(const Builtin& b, std::span<const ExprPtr> args, Fr
     big.resize(args.size());
     vals = big.data();
   }
+  // A variable's text is lent to the built-in, not copied (Len(s) on a long text would copy it
+  // on every call): it moves into the argument and back after the call. Variables are read
+  // where they stand while the arguments after them run no code; an argument that may run code
+  // (a call, an object's default value) first takes copies of the variables before it.
+  std::array<Variant*, 8> lent_small{};
+  std::vector<Variant*> lent_big;
+  Variant** from = lent_small.data();
+  if (args.size() > lent_small.size()) {
+    lent_big.assign(args.size(), nullptr);
+    from = lent_big.data();
+  }
+  auto copy_pending = [&](std::size_t upto) {
+    for (std::size_t j = 0; j < upto; ++j)
+      if (from[j]) {
+        vals[j] = *from[j];
+        from[j] = nullptr;
+      }
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!args[i]) vals[i] = Variant::missing();
-    else {
-      Variant tmp;
-      vals[i] = eval_ref(*args[i], f, tmp);
+    if (!args[i]) {
+      vals[i] = Variant::missing();
+      continue;
+    }
+    const Expr& a = *args[i];
+    if (a.op == ExprOp::Local || a.op == ExprOp::Global) {
+      from[i] = variable(a, f);
+      continue;
+    }
+    if (!runs_no_code(a, f)) copy_pending(i);
+    Variant tmp;
+    const Variant& v = eval_ref(a, f, tmp);
+    if (&v == &tmp) vals[i] = std::move(tmp);
+    else vals[i] = v;
+  }
+  // Only texts are lent, and only when no argument is an object or an array (whose elements'
+  // default values could run script code that reads the variable) and no variable comes twice.
+  bool lend = true;
+  for (std::size_t i = 0; i < args.size() && lend; ++i) {
+    const Variant& v = from[i] ? *from[i] : vals[i];
+    if (v.is_object() || v.is_array()) lend = false;
+    for (std::size_t j = 0; j < i && lend; ++j)
+      if (from[i] && from[j] == from[i]) lend = false;
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (from[i] && !(lend && from[i]->type() == VarType::String)) {
+      vals[i] = *from[i];
+      from[i] = nullptr;
     }
   }
+  struct Lent {
+    Variant** from;
+    Variant* vals;
+    std::size_t n;
+    ~Lent() {
+      for (std::size_t i = 0; i < n; ++i)
+        if (from[i]) *from[i] = std::move(vals[i]);
+    }
+  } lent{from, vals, args.size()};
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (from[i]) vals[i] = std::move(*from[i]);
   try {
     return b.fn(ctx_, std::span<const Variant>(vals, args.size()));
   } catch (const VariantError& e) {
@@ -1492,11 +1669,27 @@ Variant Engine::call_builtin(const Builtin& b, std::span<const ExprPtr> args, Fr
   }
 }
 
+// True when evaluating `e` can run no script code and change no variable: constants, and
+// operators over constants and variables that hold no object.
+bool Engine::runs_no_code(const Expr& e, Frame& f) {
+  switch (e.op) {
+    case ExprOp::Const: return true;
+    case ExprOp::Local:
+    case ExprOp::Global: {
+      const Variant* v = variable(e, f);
+      return v && !v->is_object();
+    }
+    case ExprOp::Unary: return runs_no_code(*e.args[0], f);
+    case ExprOp::Binary: return runs_no_code(*e.args[0], f) && runs_no_code(*e.args[1], f);
+    default: return false;
+  }
+}
+
 Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr> args, Frame& f, Instance* me) {
   if (args.size() != proc.param_count()) fail_named(err::kWrongArgCount, proc.name);
   check_stack();
   tick();
-  std::vector<Variant> locals(static_cast<std::size_t>(proc.local_count));
+  LocalSlots locals(static_cast<std::size_t>(proc.local_count));
   // An array element passed by reference is the element itself during the call. The call holds
   // the array, so the element stays valid whatever the callee does to the variable; should the
   // callee have replaced or changed the variable's array meanwhile, the element's value goes
@@ -1548,7 +1741,7 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     ~Depth() { --d; }
   } depth{depth_};
   struct DropLocals {
-    std::vector<Variant>& l;
+    LocalSlots& l;
     ~DropLocals() {
       for (Variant& v : l) drop(std::move(v));
     }
@@ -1569,7 +1762,7 @@ Variant Engine::call_procedure(const code::Procedure& proc, std::span<Variant> a
   if (args.size() != proc.param_count()) fail_named(err::kWrongArgCount, proc.name);
   check_stack();
   tick();
-  std::vector<Variant> locals(static_cast<std::size_t>(proc.local_count));
+  LocalSlots locals(static_cast<std::size_t>(proc.local_count));
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i].deref().is_missing()) fail_named(err::kWrongArgCount, proc.name);
     if (!proc.by_val[i] && args[i].is_byref()) locals[i] = Variant::by_ref(&args[i].deref());
@@ -1584,7 +1777,7 @@ Variant Engine::call_procedure(const code::Procedure& proc, std::span<Variant> a
     ~Depth() { --d; }
   } depth{depth_};
   struct DropLocals {
-    std::vector<Variant>& l;
+    LocalSlots& l;
     ~DropLocals() {
       for (Variant& v : l) drop(std::move(v));
     }

@@ -10,6 +10,7 @@
 #include "script/errors.h"
 #include "script/globals.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -168,6 +169,11 @@ class Engine {
   Variant eval(const code::Expr& e, Frame& f);
   const Variant& eval_ref(const code::Expr& e, Frame& f, Variant& tmp);
   Variant eval_binary(const code::Expr& e, Frame& f);
+  struct IntValue {
+    std::int64_t value = 0;
+    bool wide = false;  // a Long, else an Integer
+  };
+  bool int_tree(const code::Expr& e, Frame& f, IntValue& out);
   Variant eval_call(const code::Expr& target, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   Variant eval_intrinsic(const code::Expr& e, Frame& f, std::span<const code::ExprPtr> args);
   Variant eval_new(const code::Expr& e);
@@ -186,8 +192,15 @@ class Engine {
                           platform::com::InvokeKind kind, std::span<Variant> args);
   std::vector<Variant> external_args(std::span<const code::ExprPtr> args, Frame& f);
   Variant call_builtin(const Builtin& b, std::span<const code::ExprPtr> args, Frame& f);
+  bool runs_no_code(const code::Expr& e, Frame& f);
   Variant index_array(const Variant& array, std::span<const code::ExprPtr> args, Frame& f);
   std::vector<std::int32_t> indices(std::span<const code::ExprPtr> args, Frame& f);
+  // Subscripts without a heap allocation for the usual few dimensions.
+  struct Subscripts {
+    std::array<std::int32_t, 4> small;
+    std::vector<std::int32_t> big;
+  };
+  std::span<const std::int32_t> indices(std::span<const code::ExprPtr> args, Frame& f, Subscripts& out);
   bool is_added_object(platform::com::IDispatch* d) const;
   Variant let_value(Variant v);
   void renew_token();
