@@ -4,29 +4,9 @@
 #include "platform/file.h"
 #include "platform/path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 namespace engine_files {
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string ReadWholeFile(std::string_view FileName) {
   auto fail = [&] {
@@ -54,52 +34,16 @@ bool CopyFileOver(std::string_view Source, std::string_view Dest) {
 
 bool DeleteFile(std::string_view FileName) { return platform::delete_file(FileName); }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-AppendFile::~AppendFile() { Close(); }
-
-// The platform's File has no append mode and creates files for everyone, so this opens the
-// resolved host file itself: O_APPEND puts each write at the current end even while other
-// processes write, and a new file is owner-only.
+// Every write goes to the current end even while other processes write; a new file is owner-only.
 bool AppendFile::Open(std::string_view FileName) {
   Close();
-  const auto where = platform::resolve(FileName);
-  if (!where || !where->parent_exists) return false;
-  const int fd =
-      ::open(where->host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    platform::set_last_error(platform::win32_from_errno(errno));
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    platform::set_last_error(platform::kErrorAccessDenied);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  file_ = platform::File::open(FileName, platform::Access::Write, platform::kShareAll, platform::Disposition::OpenAlways,
+                               platform::kOpenAppend | platform::kOpenPrivate);
+  return file_.has_value();
 }
 
-bool AppendFile::Write(std::string_view Bytes) {
-  if (fd_ < 0) return false;
-  // One write call per line; a short write (a full disk) continues with the rest.
-  return WriteAll(fd_, Bytes);
-}
+bool AppendFile::Write(std::string_view Bytes) { return file_ && file_->write(Bytes); }
 
-void AppendFile::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+void AppendFile::Close() { file_.reset(); }
 
 }  // namespace engine_files

@@ -2,6 +2,8 @@
 // name is a Windows path inside the machine.
 #pragma once
 
+#include "platform/file.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -36,21 +38,14 @@ class EFOpenError : public std::runtime_error {
 // wrote meanwhile. A missing file is created owner-only.
 class AppendFile {
  public:
-  AppendFile() = default;
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-  AppendFile(AppendFile&& other) noexcept;
-  AppendFile& operator=(AppendFile&& other) noexcept;
-  ~AppendFile();
-
   [[nodiscard]] bool Open(std::string_view FileName);
   // One write call for the whole buffer, so lines of several writers never interleave.
   [[nodiscard]] bool Write(std::string_view Bytes);
   void Close();
-  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool IsOpen() const { return file_.has_value(); }
 
  private:
-  int fd_ = -1;
+  std::optional<platform::File> file_;
 };
 
 }  // namespace engine_files

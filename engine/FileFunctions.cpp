@@ -249,7 +249,8 @@ void TInnerPlugin_File::SetAttribute(const std::string& FileName, const std::str
   std::uint32_t attributes = *current & (platform::kAttrReadOnly | platform::kAttrHidden |
                                          platform::kAttrSystem | platform::kAttrArchive);
   attributes = Attribute[1] == '+' ? attributes | flag : attributes & ~flag;
-  (void)platform::set_attributes(FileName, attributes == 0 ? platform::kAttrNormal : attributes);
+  if (!platform::set_attributes(FileName, attributes == 0 ? platform::kAttrNormal : attributes))
+    platform::throw_last_error(FileName);
 }
 
 std::int32_t TInnerPlugin_File::Enum(const std::string& PathAndPattern) {
@@ -451,7 +452,6 @@ void TInnerPlugin_TxtFile::Write(const std::string& FileName) const {
   if (encoding_ == platform::Encoding::Windows1252) narrow = platform::utf8_to_cp1252(text);
   if (narrow) bytes = std::move(*narrow);
   else bytes = (bom_ ? "\xEF\xBB\xBF" : "") + text;
-  auto file = platform::File::open(FileName, platform::Access::Write, platform::kShareRead,
-                                   platform::Disposition::CreateAlways);
-  if (!file || !file->write(bytes)) Fail(esTxtSaveFailed, {FileName});
+  // Replaced whole: a crash while saving leaves the old text, never a part of the new one.
+  if (!platform::write_file_atomic(FileName, bytes)) Fail(esTxtSaveFailed, {FileName});
 }

@@ -10,11 +10,9 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <numeric>
 
-#include <unistd.h>
 
 namespace {
 
@@ -192,25 +190,7 @@ bool TNQCacheFile::SaveCache() {
     for (const std::string& v : row)
       if (HasLineBreak(v)) return false;
   const std::string bytes = FileBytes();
-  // A new file beside the cache, renamed over it: readers of other processes see the old file
-  // or the new one, never a part.
-  static std::atomic<unsigned> serial{0};
-  const std::string target = FullFileName();
-  const std::string temp = NQ_GetTempDir() + ".tnp-" + fileName_ + "." + std::to_string(::getpid()) + "." +
-                           std::to_string(serial.fetch_add(1));
-  {
-    auto file = platform::File::open(temp, platform::Access::Write, platform::kShareNone,
-                                     platform::Disposition::CreateNew);
-    if (!file) return false;
-    if (!file->write(bytes)) {
-      file->close();
-      (void)platform::delete_file(temp);
-      return false;
-    }
-  }
-  if (!platform::move_file(temp, target, true)) {
-    (void)platform::delete_file(temp);
-    return false;
-  }
-  return true;
+  // Replaced whole: readers of other processes see the old file or the new one, never a part. A
+  // cache is rebuilt when lost, so it is not synced.
+  return platform::write_file_atomic(FullFileName(), bytes, /*durable=*/false);
 }

@@ -51,19 +51,6 @@ void TNQPlugin::LoadFile(std::string_view FileName, bool WithCode) {
 
 namespace {
 
-bool IsAscii(std::string_view s) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; p < end; ++p)
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-  return true;
-}
-
 // Equal ignoring the case of A-Z, which is all that folding does to ASCII.
 bool AsciiEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -95,7 +82,7 @@ void TNQPlugin::LoadText(std::string_view Text, bool WithCode) {
   // Files of older installations are Windows-1252; anything that is valid UTF-8 is read as such.
   // Plain ASCII reads the same either way and needs no copy.
   std::string decoded;
-  const std::string_view text = IsAscii(Text) ? Text : std::string_view(decoded = platform::decode_input(Text));
+  const std::string_view text = platform::is_ascii(Text) ? Text : std::string_view(decoded = platform::decode_input(Text));
   const char* p = text.data();
   const char* const end = p + text.size();
   std::size_t count = 0;
@@ -113,7 +100,7 @@ void TNQPlugin::LoadText(std::string_view Text, bool WithCode) {
     bool hasEquals = false;
     const std::string_view key = KeyPart(Lines[i], &hasEquals);
     if (!hasEquals || key.size() < 2 || key.front() != '"' || key.back() != '"') continue;
-    keyLines_.push_back({i, key.size(), IsAscii(key)});
+    keyLines_.push_back({i, key.size(), platform::is_ascii(key)});
   }
   FindSeparator(WithCode);
 }
@@ -138,7 +125,7 @@ std::string TNQPlugin::ReadKey(std::string_view Key) const {
   quoted += Key;
   quoted += '"';
   // Keys ignore case by full case folding; two ASCII keys match only at equal length.
-  const bool asciiKey = IsAscii(quoted);
+  const bool asciiKey = platform::is_ascii(quoted);
   for (const KeyLine& k : keyLines_) {
     const std::string& line = Lines[k.Line];
     const std::string_view key = std::string_view(line).substr(0, k.Length);

@@ -7,12 +7,14 @@
 #include "platform/debug.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "typelib/tnpSettings.h"
 
 #include <QWidget>
 
 #include <atomic>
+#include <optional>
 #include <mutex>
 
 namespace {
@@ -229,6 +231,10 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
   if (values.Error)
     throw ETarnixException::CreateForPluginFmt(Text(esPluginShutDown), {statement}, values.FileName);
 
+  // The apply event's registry writes go to each hive at once, when the event ends (also when it
+  // fails: what it wrote until then stays written, as with single writes).
+  std::optional<platform::RegWriteBatch> batch;
+  if (What == tnpEngine::pexecApply) batch.emplace();
   try {
     scriptControl_->clear_error();
     if (What == tnpEngine::pexecCheck) throw ETarnixException("Plugin_Checkdata() event no longer supported!");
@@ -237,6 +243,10 @@ bool TPlugin::Exec(tnpEngine::PluginExecEnum What, const platform::com::Variant&
     if (What == tnpEngine::pexecApply && !values.Disabled) values.ApplyAllowed = true;
     if (!values.Disabled) scriptControl_->execute_statement(statement);
     if (What == tnpEngine::pexecApply) values.ApplyAllowed = false;
+    if (batch) {
+      const platform::RegError saved = batch->commit();
+      if (saved != platform::kErrorSuccess) throw platform::Win32Error(saved, tnGetErrorString(saved));
+    }
     if (What == tnpEngine::pexecInit) {
       const std::string warning = get_WarningMessage();
       if (!warning.empty() && !values.Disabled && globalOptions_->AllowWarningMessages()) {

@@ -87,26 +87,6 @@ std::vector<std::string> MultiStringElements(const Variant& Value, const std::st
   return items;
 }
 
-std::vector<std::uint16_t> Utf16Units(const std::vector<std::uint8_t>& Data) {
-  std::vector<std::uint16_t> units;
-  for (std::size_t i = 0; i + 1 < Data.size(); i += 2)
-    units.push_back(static_cast<std::uint16_t>(Data[i] | (Data[i + 1] << 8)));
-  return units;
-}
-
-std::string Utf16ToUtf8(const std::vector<std::uint16_t>& Units, std::size_t From, std::size_t To) {
-  std::string out;
-  for (std::size_t i = From; i < To; ++i) {
-    char32_t c = Units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < To && Units[i + 1] >= 0xDC00 && Units[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (Units[i + 1] - 0xDC00);
-      ++i;
-    }
-    platform::append_utf8(out, c);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string tnpRegQuoteString(std::string_view Text) {
@@ -239,13 +219,14 @@ Variant TInnerPlugin_Registry::ReadValue(const std::string& Path) {
     case platform::kRegMultiSz: {
       // Strings up to the last character of the data: one NUL alone is no string, two are one
       // empty string.
-      const std::vector<std::uint16_t> units = Utf16Units(value.data);
+      const std::uint8_t* data = value.data.data();
+      const std::size_t units = value.data.size() / 2;
       std::vector<Variant> items;
       std::size_t pos = 0;
-      while (units.size() > 0 && pos < units.size() - 1) {
+      while (units > 0 && pos < units - 1) {
         std::size_t end = pos;
-        while (end < units.size() && units[end] != 0) ++end;
-        items.push_back(Variant::from_string(Utf16ToUtf8(units, pos, end)));
+        while (end < units && (data[2 * end] | data[2 * end + 1]) != 0) ++end;
+        items.push_back(Variant::from_string(platform::utf16le_to_utf8(data + 2 * pos, end - pos)));
         pos = end + 1;
       }
       return Variant::from_array(platform::com::SafeArray::vector(std::move(items)));

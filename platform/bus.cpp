@@ -1,5 +1,7 @@
 #include "platform/bus.h"
 
+#include "platform/registry/registry.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -207,6 +209,7 @@ std::optional<MessageBus> MessageBus::open() {
 }
 
 bool MessageBus::broadcast(std::uint32_t message, std::uint64_t wparam, std::int64_t lparam, std::string_view text) {
+  (void)reg_save_batch();  // who hears of a change reads the registry as the files hold it
   if (text.size() > kMaxDatagram - kHeader - id_.size()) return fail(kErrorInvalidParameter);
   std::string datagram;
   put(datagram, kMagic, 4);

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/machine.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -42,10 +43,6 @@ bool fail(std::uint32_t code) {
   return false;
 }
 bool fail_errno() { return fail(win32_from_errno(errno)); }
-
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Resolves a path that must exist; sets 2 or 3 otherwise.
 std::optional<HostPath> resolve_existing(std::string_view path, bool follow_last_link = true) {
@@ -101,31 +98,26 @@ std::map<std::string, std::uint32_t> load_attribute_file() {
 }
 
 bool save_attribute_file(const std::map<std::string, std::uint32_t>& m) {
-  const fs::path file = attribute_file();
-  const fs::path tmp = file.string() + ".new";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    for (const auto& [k, v] : m) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "0x%x", v);
-      out << hex << '\t' << k << '\n';
-    }
-    if (!out) return fail(kErrorCantWrite);
+  std::string text;
+  for (const auto& [k, v] : m) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", v);
+    text += hex;
+    text += '\t';
+    text += k;
+    text += '\n';
   }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) return fail_errno();
+  AtomicWriteOptions options;
+  options.mode = 0600;
+  if (const int e = replace_file(attribute_file(), text, options)) return fail(win32_from_errno(e));
   return true;
 }
 
 // Serialises the attribute file between processes too.
 struct AttributeFileLock {
   std::lock_guard<std::mutex> guard{g_attribute_file_mutex};
-  int fd;
-  AttributeFileLock() : fd(::open((attribute_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd >= 0) ::flock(fd, LOCK_EX);
-  }
-  ~AttributeFileLock() {
-    if (fd >= 0) ::close(fd);
-  }
+  FileLock file;
+  AttributeFileLock() { (void)file.lock(attribute_file().string() + ".lock", true); }
 };
 
 std::optional<std::uint32_t> stored_attributes(const fs::path& host) {
@@ -277,11 +269,8 @@ bool claim_sharing(int fd, Access access, unsigned share) {
 
 // True when another opener holds the file without sharing `byte`'s right.
 bool opener_denies(const fs::path& host, off_t byte) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool denied = lock_held_by_other(fd, byte);
-  ::close(fd);
-  return denied;
+  const UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return fd && lock_held_by_other(fd.get(), byte);
 }
 
 bool is_read_only(const fs::path& host, const struct stat& st) {
@@ -299,87 +288,28 @@ bool copy_bytes(int in, int out) {
       return fail_errno();
     }
     if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fail_errno();
-      }
-      done += w;
-    }
+    if (const int e = write_all(out, std::string_view(buf, static_cast<std::size_t>(n)))) return fail(win32_from_errno(e));
   }
-}
-
-// A new temporary file beside `target`; its name starts with ".tnp-" so it never collides.
-// Created with mode 0666 less the umask, as a new file would be.
-int make_temp_beside(const fs::path& target, fs::path& temp) {
-  static std::atomic<unsigned> counter{0};
-  const std::string base = (target.parent_path() / (".tnp-" + target.filename().string() + ".")).string();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temp = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-bool rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without the flag: a hard link never replaces; folders are checked first.
-  struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) {
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-  }
-  if (::lstat(to.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Copies `src` (an existing regular file) to the host path `dst`.
 bool copy_host_file(const fs::path& src, const struct stat& src_st, const fs::path& dst, bool fail_if_exists) {
-  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail_errno();
-  if (!claim_sharing(in, Access::Read, kShareRead | kShareWrite | kShareDelete)) {
-    ::close(in);
-    return false;
-  }
-  fs::path temp;
-  const int out = make_temp_beside(dst, temp);
-  if (out < 0) {
-    const bool r = fail_errno();
-    ::close(in);
-    return r;
-  }
-  bool ok = copy_bytes(in, out);
-  if (ok) {
-    ::fchmod(out, src_st.st_mode & 07777);
-    const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
-    ::futimens(out, times);
-    if (::fsync(out) != 0) ok = fail_errno();
-  }
-  ::close(out);
-  ::close(in);
-  if (ok) {
-    const std::uint32_t attrs = attributes_of(src, src_st) | kAttrArchive;
-    if (!g_force_attribute_file) (void)store_attributes(temp, attrs & ~kAttrNormal);
-    if (fail_if_exists ? !rename_no_replace(temp, dst) : ::rename(temp.c_str(), dst.c_str()) != 0) {
-      ok = (errno == EEXIST) ? fail(kErrorFileExists) : fail_errno();
-    } else if (g_force_attribute_file) {
-      (void)store_attributes(dst, attrs & ~kAttrNormal);
-    }
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  const UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return fail_errno();
+  if (!claim_sharing(in.get(), Access::Read, kShareRead | kShareWrite | kShareDelete)) return false;
+  AtomicWriteOptions options;
+  options.mode = src_st.st_mode & 07777;
+  options.replace = !fail_if_exists;
+  AtomicFile out;
+  if (const int e = out.open(dst, options)) return fail(win32_from_errno(e));
+  if (!copy_bytes(in.get(), out.fd())) return false;
+  const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+  ::futimens(out.fd(), times);
+  const std::uint32_t attrs = attributes_of(src, src_st) | kAttrArchive;
+  if (!g_force_attribute_file) (void)store_attributes(out.temp_path(), attrs & ~kAttrNormal);
+  if (const int e = out.commit()) return e == EEXIST ? fail(kErrorFileExists) : fail(win32_from_errno(e));
+  if (g_force_attribute_file) (void)store_attributes(dst, attrs & ~kAttrNormal);
+  return true;
 }
 
 // --- wildcard matching -----------------------------------------------------------------------
@@ -498,19 +428,14 @@ bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows
   struct open_how how{};
   how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   how.resolve = RESOLVE_NO_SYMLINKS;
-  const int f = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how));
-  if (f < 0) {
-    set_last_error(saved);
-    return false;
-  }
+  UniqueFd f(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how)));
   struct stat st;
-  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(f);
+  if (!f || ::fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     set_last_error(saved);
     return false;
   }
   // Reads of a regular file never block; the flag only kept the open from waiting on a FIFO.
-  fd = f;
+  fd = f.release();
   windows = std::move(*full);
   size = static_cast<std::uint64_t>(st.st_size);
   return true;
@@ -558,12 +483,25 @@ bool set_attributes(std::string_view path, std::uint32_t attributes) {
   struct stat st;
   if (::stat(r->host.c_str(), &st) != 0) return fail_errno();
   if (attributes == kAttrNormal) attributes = 0;
-  if (S_ISREG(st.st_mode)) {
-    // Read-only is also the write permission, so Linux programs and Wine see it.
-    const mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
-    if ((mode & 07777) != (st.st_mode & 07777) && ::chmod(r->host.c_str(), mode & 07777) != 0) return fail_errno();
+  if (!S_ISREG(st.st_mode)) return store_attributes(r->host, attributes);
+  // Read-only is also the write permission, so Linux programs and Wine see it. The extended
+  // attribute of a file can only be written while it is writable (root excepted): it is stored
+  // first, on a file made writable for that moment, and the permission is set after.
+  const mode_t old = st.st_mode & 07777;
+  const mode_t wanted = (attributes & kAttrReadOnly) ? (old & ~0222) : (old | 0200);
+  const bool unwritable = ::access(r->host.c_str(), W_OK) != 0;
+  mode_t now = old;
+  if (unwritable && (old | 0200) != old) {
+    if (::chmod(r->host.c_str(), old | 0200) != 0) return fail_errno();
+    now = old | 0200;
   }
-  return store_attributes(r->host, attributes);
+  if (!store_attributes(r->host, attributes)) {
+    const std::uint32_t code = last_error();
+    if (now != old) (void)::chmod(r->host.c_str(), old);
+    return fail(code);
+  }
+  if (wanted != now && ::chmod(r->host.c_str(), wanted) != 0) return fail_errno();
+  return true;
 }
 
 bool copy_file(std::string_view from, std::string_view to, bool fail_if_exists) {
@@ -613,13 +551,14 @@ bool move_file(std::string_view from, std::string_view to, bool replace_existing
     }
   }
   if (!S_ISDIR(st.st_mode) && opener_denies(src->host, kDenyDelete)) return fail(kErrorSharingViolation);
-  const bool renamed = replace ? ::rename(src->host.c_str(), target.c_str()) == 0 : rename_no_replace(src->host, target);
-  if (renamed) {
+  const int moved = replace ? (::rename(src->host.c_str(), target.c_str()) == 0 ? 0 : errno)
+                            : rename_no_replace(src->host, target);
+  if (moved == 0) {
     move_attributes(src->host, target);
     return true;
   }
-  if (errno == EEXIST) return fail(kErrorAlreadyExists);
-  if (errno != EXDEV) return fail_errno();
+  if (moved == EEXIST) return fail(kErrorAlreadyExists);
+  if (moved != EXDEV) return fail(win32_from_errno(moved));
   if (!S_ISREG(st.st_mode)) return fail(kErrorNotSameDevice);
   // Another host file system: a file is copied, then the source deleted, as MoveFile does.
   struct stat real;
@@ -727,17 +666,13 @@ std::optional<std::vector<FindData>> find_files(std::string_view pattern, bool w
       set_last_error(kErrorPathNotFound);
       return std::nullopt;
     }
-    const int dfd = ::open(dir->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-      fail_errno();
-      return std::nullopt;
-    }
-    DIR* d = ::fdopendir(dfd);
+    UniqueFd owned(::open(dir->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* d = owned ? ::fdopendir(owned.get()) : nullptr;
     if (!d) {
       fail_errno();
-      ::close(dfd);
       return std::nullopt;
     }
+    const int dfd = owned.release();  // closedir closes it
     const auto tokens = compile_mask(mask);
     MatchScratch scratch;
     const bool is_root = dir->windows.size() <= 3;
@@ -799,16 +734,14 @@ std::optional<std::uint64_t> file_size(std::string_view path) {
 std::optional<File> File::open(std::string_view path, Access access, unsigned share, Disposition disposition,
                                unsigned options) {
   if (access == Access::Read && disposition == Disposition::OpenExisting) {
-    int fd = -1;
+    int plain = -1;
     std::string windows;
     std::uint64_t size = 0;
-    if (open_plain_for_reading(path, fd, windows, size)) {
-      if (!claim_sharing(fd, access, share)) {
-        ::close(fd);
-        return std::nullopt;
-      }
+    if (open_plain_for_reading(path, plain, windows, size)) {
+      UniqueFd fd(plain);
+      if (!claim_sharing(fd.get(), access, share)) return std::nullopt;
       set_last_error(kErrorSuccess);
-      return File(fd, std::move(windows), size);
+      return File(std::move(fd), std::move(windows), size);
     }
   }
   struct stat st;
@@ -840,20 +773,16 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
   int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY) | ((options & kOpenAppend) && writes ? O_APPEND : 0);
   if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
   else if (disposition == Disposition::CreateAlways || disposition == Disposition::OpenAlways) flags |= O_CREAT;
-  const int fd = ::open(r->host.c_str(), flags, (options & kOpenPrivate) ? 0600 : 0666);
-  if (fd < 0) {
+  UniqueFd fd(::open(r->host.c_str(), flags, (options & kOpenPrivate) ? 0600 : 0666));
+  if (!fd) {
     if (errno == EEXIST) set_last_error(kErrorFileExists);
     else fail_errno();
     return std::nullopt;
   }
-  if (!claim_sharing(fd, access, share)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (!claim_sharing(fd.get(), access, share)) return std::nullopt;
   if ((disposition == Disposition::CreateAlways || disposition == Disposition::TruncateExisting) &&
-      ::ftruncate(fd, 0) != 0) {
+      ::ftruncate(fd.get(), 0) != 0) {
     fail_errno();
-    ::close(fd);
     return std::nullopt;
   }
   // CreateAlways and OpenAlways report an existing file through the last error.
@@ -862,35 +791,16 @@ std::optional<File> File::open(std::string_view path, Access access, unsigned sh
   } else {
     set_last_error(kErrorSuccess);
   }
-  return File(fd, r->windows);
+  return File(std::move(fd), r->windows);
 }
 
-File::File(File&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), size_hint_(other.size_hint_) {
-  other.fd_ = -1;
-}
+File::~File() = default;
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    size_hint_ = other.size_hint_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
-void File::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void File::close() { fd_.reset(); }
 
 std::optional<std::size_t> File::read(std::span<char> buffer) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) {
       fail_errno();
@@ -905,7 +815,7 @@ std::optional<std::string> File::read_all() {
   std::size_t used = 0;
   std::uint64_t expected = std::exchange(size_hint_, 0);
   struct stat st;
-  if (expected == 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<std::uint64_t>(st.st_size);
+  if (expected == 0 && ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<std::uint64_t>(st.st_size);
   out.resize(expected > 0 && expected < (std::uint64_t{1} << 40) ? static_cast<std::size_t>(expected) + 1
                                                                  : std::size_t{1} << 16);
   for (;;) {
@@ -920,25 +830,18 @@ std::optional<std::string> File::read_all() {
 }
 
 bool File::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno();
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int e = write_all(fd_.get(), bytes)) return fail(win32_from_errno(e));
   return true;
 }
 
 bool File::seek(std::uint64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail_errno();
+  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return fail_errno();
   return true;
 }
 
 std::optional<std::uint64_t> File::size() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_.get(), &st) != 0) {
     fail_errno();
     return std::nullopt;
   }
@@ -946,12 +849,12 @@ std::optional<std::uint64_t> File::size() const {
 }
 
 bool File::truncate(std::uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return fail_errno();
+  if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) return fail_errno();
   return true;
 }
 
 bool File::sync() {
-  if (::fsync(fd_) != 0) return fail_errno();
+  if (::fsync(fd_.get()) != 0) return fail_errno();
   return true;
 }
 
@@ -961,7 +864,7 @@ std::optional<std::string> read_file(std::string_view path) {
   return f->read_all();
 }
 
-bool write_file_atomic(std::string_view path, std::string_view bytes) {
+bool write_file_atomic(std::string_view path, std::string_view bytes, bool durable) {
   auto r = resolve(path);
   if (!r) return false;
   if (!r->parent_exists) return fail(kErrorPathNotFound);
@@ -972,32 +875,17 @@ bool write_file_atomic(std::string_view path, std::string_view bytes) {
     if (!S_ISREG(st.st_mode) || is_read_only(r->host, st)) return fail(kErrorAccessDenied);
     if (opener_denies(r->host, kDenyWrite)) return fail(kErrorSharingViolation);
   }
-  fs::path temp;
-  const int fd = make_temp_beside(r->host, temp);
-  if (fd < 0) return fail_errno();
-  bool ok = true;
-  for (std::string_view rest = bytes; ok && !rest.empty();) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno != EINTR) ok = fail_errno();
-      continue;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
+  AtomicWriteOptions options;
+  options.durable = durable;
+  options.keep_owner = true;
+  AtomicFile out;
+  if (const int e = out.open(r->host, options)) return fail(win32_from_errno(e));
+  if (const int e = out.write(bytes)) return fail(win32_from_errno(e));
+  if (existed && !g_force_attribute_file) {
+    if (auto attrs = stored_attributes(r->host)) (void)store_attributes(out.temp_path(), *attrs);
   }
-  if (ok) {
-    if (existed) {
-      (void)!::fchown(fd, st.st_uid, st.st_gid);  // best effort: only root may give files away
-      ::fchmod(fd, st.st_mode & 07777);
-    }
-    if (::fsync(fd) != 0) ok = fail_errno();
-  }
-  ::close(fd);
-  if (ok && existed && !g_force_attribute_file) {
-    if (auto attrs = stored_attributes(r->host)) (void)store_attributes(temp, *attrs);
-  }
-  if (ok && ::rename(temp.c_str(), r->host.c_str()) != 0) ok = fail_errno();
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (const int e = out.commit()) return fail(win32_from_errno(e));
+  return true;
 }
 
 }  // namespace platform

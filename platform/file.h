@@ -2,6 +2,8 @@
 // fails answers false (or an empty optional) and sets the thread's last error to the Win32 code.
 #pragma once
 
+#include "platform/host_file.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -101,8 +103,8 @@ class File {
   // (5); CreateNew on an existing file fails with 80. Truncation happens after the sharing test.
   [[nodiscard]] static std::optional<File> open(std::string_view path, Access access, unsigned share,
                                                 Disposition disposition, unsigned options = 0);
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
@@ -116,13 +118,13 @@ class File {
   [[nodiscard]] bool truncate(std::uint64_t size);
   [[nodiscard]] bool sync();
   void close();
-  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  [[nodiscard]] bool is_open() const { return static_cast<bool>(fd_); }
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
-  File(int fd, std::string path, std::uint64_t size_hint = 0)
-      : fd_(fd), path_(std::move(path)), size_hint_(size_hint) {}
-  int fd_ = -1;
+  File(UniqueFd fd, std::string path, std::uint64_t size_hint = 0)
+      : fd_(std::move(fd)), path_(std::move(path)), size_hint_(size_hint) {}
+  UniqueFd fd_;
   std::string path_;
   std::uint64_t size_hint_ = 0;  // the size seen at opening, when known: sizes the first read_all
 
@@ -131,9 +133,9 @@ class File {
 // The whole file, opened for reading with all sharing (fails with 32 when another opener denies
 // readers).
 [[nodiscard]] std::optional<std::string> read_file(std::string_view path);
-// Replaces the file atomically (temporary file beside it, fsync, rename), keeping its
-// permissions and attributes; a new file is created. Read-only (5) and files open without
-// sharing writers (32) are refused; a missing folder fails with 3.
-[[nodiscard]] bool write_file_atomic(std::string_view path, std::string_view bytes);
+// Replaces the file atomically (temporary file beside it, fsync unless not `durable`, rename),
+// keeping its permissions and attributes; a new file is created. Read-only (5) and files open
+// without sharing writers (32) are refused; a missing folder fails with 3.
+[[nodiscard]] bool write_file_atomic(std::string_view path, std::string_view bytes, bool durable = true);
 
 }  // namespace platform

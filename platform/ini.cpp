@@ -1,11 +1,8 @@
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/host_file.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -130,28 +127,16 @@ Line make_line(const Parsed& p, std::string raw, std::string text) {
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // Serialises read-modify-write of the INI files of one folder between processes.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& windows_file) {
-    if (auto dir = to_host(folder_part(windows_file))) {
-      fd_ = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+FileLock lock_folder_of(const std::string& windows_file) {
+  FileLock lock;
+  if (auto dir = to_host(folder_part(windows_file))) (void)lock.lock(*dir);
+  return lock;
+}
 
 template <typename Change>
 bool modify(std::string_view file, bool create, Change change) {
   const std::string path = ini_file_path(file);
-  FolderLock lock(path);
+  const FileLock lock = lock_folder_of(path);
   Parsed p;
   if (auto bytes = read_file(path)) {
     p = parse(*bytes);

@@ -14,6 +14,7 @@
 
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/registry/registry.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -91,6 +92,7 @@ std::vector<std::string> cfg_values(const Machine& machine, const std::string& f
 }  // namespace
 
 InstallReport install_suite(const Machine& machine, const fs::path& build_bin, const fs::path& repo_root) {
+  RegWriteBatch batch;  // every hive written once, at the end
   InstallReport report;
   std::error_code ec;
   if (!fs::is_directory(build_bin, ec)) throw std::runtime_error("no build folder " + build_bin.string());
@@ -144,6 +146,7 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
     if (!name.empty()) ensure_folder(machine, report.folder + "\\" + name);
   }
   report.com_servers = register_com_servers(machine, bin);
+  if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return report;
 }
 
@@ -155,6 +158,7 @@ std::vector<std::string> register_com_servers(const Machine& machine, const std:
   for (std::string& name : cfg_values(machine, folder_part(bin_folder), "SysFile_COM_")) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
+  RegWriteBatch batch;
   std::vector<std::string> registered;
   const fs::path host_bin = host_of(machine, bin_folder);
   std::error_code ec;
@@ -176,6 +180,7 @@ std::vector<std::string> register_com_servers(const Machine& machine, const std:
     }
     registered.push_back(windows_name);
   }
+  if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return registered;
 }
 

@@ -1,10 +1,14 @@
 #include "platform/machine.h"
 
+#include "platform/host_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -41,12 +45,10 @@ fs::path default_root() {
 }
 
 void write_new_file(const fs::path& file, const std::string& text) {
-  std::error_code ec;
-  if (fs::exists(file, ec)) return;
-  std::ofstream out(file, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  AtomicWriteOptions options;
+  options.replace = false;  // a file that is there (or that another process just made) stays
+  const int e = replace_file(file, text, options);
+  if (e && e != EEXIST) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(e));
 }
 
 void make_folder(const fs::path& folder) {

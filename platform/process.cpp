@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/machine.h"
 #include "platform/path.h"
+#include "platform/registry/registry.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
@@ -135,6 +136,7 @@ std::optional<Process> launch(std::string_view kind, std::string_view target, st
                               std::uint32_t missing_code) {
   log_start(kind, target, logged_args);
   if (dry_run()) return Process(-1);
+  (void)reg_save_batch();  // the program (Wine above all) reads the registry as the files hold it
   pid_t pid = -1;
   const int rc = spawn(argv, extra_env, working_folder(), pid);
   if (rc != 0) {

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -14,11 +16,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
 
 int cp1252_byte(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
@@ -184,32 +181,73 @@ std::string fold_case(std::string_view text) {
   return from_qstring(to_qstring(text).toCaseFolded());
 }
 
+// ASCII in one pass; anything else by Unicode folding.
 bool iequals(std::string_view a, std::string_view b) {
-  if (is_ascii(a) && is_ascii(b)) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+  if (a.size() == b.size()) {
+    std::size_t i = 0;
+    for (; i < a.size(); ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if ((x | y) >= 0x80) break;
+      if (x == y) continue;
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
       if (x != y) return false;
     }
-    return true;
+    if (i == a.size()) return true;
+  } else if (is_ascii(a) && is_ascii(b)) {
+    // Different lengths match only through characters outside ASCII (the Kelvin sign is "k").
+    return false;
   }
   return fold_case(a) == fold_case(b);
 }
 
+std::uint64_t fold_case_hash(std::string_view text) {
+  constexpr std::uint64_t kBasis = 1469598103934665603ULL, kPrime = 1099511628211ULL;
+  std::uint64_t h = kBasis;
+  for (unsigned char c : text) {
+    if (c >= 0x80) {
+      h = kBasis;
+      for (unsigned char f : fold_case(text)) h = (h ^ f) * kPrime;
+      return h;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * kPrime;
+  }
+  return h;
+}
+
 int compare_upper(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  bool ascii = true;
+  for (std::size_t i = 0; i < n && ascii; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (x == y) continue;
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (ascii && is_ascii(a.substr(n)) && is_ascii(b.substr(n)))
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  const std::u32string ua = to_u32(to_upper(a)), ub = to_u32(to_upper(b));
+  return ua == ub ? 0 : (ua < ub ? -1 : 1);
+}
+
+int compare_lower(std::string_view a, std::string_view b) {
   if (is_ascii(a) && is_ascii(b)) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-      if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
       if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
   }
-  const std::u32string ua = to_u32(to_upper(a)), ub = to_u32(to_upper(b));
+  const std::u32string ua = to_u32(to_lower(a)), ub = to_u32(to_lower(b));
   return ua == ub ? 0 : (ua < ub ? -1 : 1);
 }
 
@@ -253,6 +291,97 @@ std::string_view char_substr(std::string_view utf8, std::size_t start, std::size
   if (count == std::string_view::npos) return utf8.substr(b);
   const std::size_t e = b + char_offset(utf8.substr(b), count);
   return utf8.substr(b, e - b);
+}
+
+// Eight bytes at a time: plugin files and registry names are long runs of ASCII.
+bool is_ascii(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; p < end; ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+// ---- UTF-16 ---------------------------------------------------------------------------------
+
+std::u16string to_utf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++pos;
+      continue;
+    }
+    append_utf16(out, next_char(utf8, pos));
+  }
+  return out;
+}
+
+void append_utf16(std::u16string& out, char32_t c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(c));
+  }
+}
+
+std::string from_utf16(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> utf8_to_utf16le(std::string_view utf8, bool terminate) {
+  const std::u16string u = to_utf16(utf8);
+  std::vector<std::uint8_t> out;
+  out.reserve(u.size() * 2 + 2);
+  for (char16_t c : u) {
+    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  if (terminate) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+std::string utf16le_to_utf8(const std::uint8_t* data, std::size_t units) {
+  std::u16string u(units, u'\0');
+  for (std::size_t i = 0; i < units; ++i) u[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  return from_utf16(u);
+}
+
+std::size_t utf16_length(std::string_view utf8) {
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    if (c < 0x80) {
+      ++pos;
+      ++n;
+    } else {
+      n += next_char(utf8, pos) >= 0x10000 ? 2 : 1;
+    }
+  }
+  return n;
 }
 
 }  // namespace platform

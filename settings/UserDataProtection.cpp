@@ -1,6 +1,7 @@
 #include "settings/UserDataProtection.h"
 
 #include "platform/debug.h"
+#include "platform/host_file.h"
 #include "platform/path.h"
 
 #include <sodium.h>
@@ -52,16 +53,15 @@ std::filesystem::path key_folder(bool create) {
 
 // Reads the key; false when the file does not exist.
 bool read_key(const std::filesystem::path& file, Key& key) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
     if (errno == ENOENT) return false;
     throw std::runtime_error(errno_text("Cannot open the key file", file));
   }
   struct stat st {};
-  const bool ok_file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  const bool ok_file = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
   const bool private_file = ok_file && (st.st_mode & 077) == 0;
-  const ssize_t got = ok_file && private_file ? ::read(fd, key.data(), key.size()) : -1;
-  ::close(fd);
+  const ssize_t got = ok_file && private_file ? ::read(fd.get(), key.data(), key.size()) : -1;
   if (!ok_file) throw std::runtime_error("The key file " + file.string() + " is not a file of this user");
   if (!private_file) throw std::runtime_error("The key file " + file.string() + " can be read by other users");
   if (got != static_cast<ssize_t>(key.size()))
@@ -69,24 +69,23 @@ bool read_key(const std::filesystem::path& file, Key& key) {
   return true;
 }
 
-// A new key is written to a temporary file and linked into place, so two processes that start
-// at once end up with the same key.
+// A new key is written to a temporary file and moved into place without replacing, so two
+// processes that start at once end up with the same key.
 Key load_or_create_key() {
   const std::filesystem::path file = key_folder(true) / "user-data.key";
   Key key{};
   if (read_key(file, key)) return key;
-  std::string tmpl = (file.parent_path() / ".user-data.key.XXXXXX").string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) throw std::runtime_error(errno_text("Cannot create the key file in", file.parent_path()));
   randombytes_buf(key.data(), key.size());
-  const bool written = ::fchmod(fd, 0600) == 0 &&
-                       ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  const bool linked = written && ::link(tmpl.c_str(), file.c_str()) == 0;
-  const int link_errno = errno;
-  ::unlink(tmpl.c_str());
-  if (!linked && !(written && link_errno == EEXIST)) {
-    errno = link_errno;
+  platform::AtomicWriteOptions options;
+  options.mode = 0600;
+  options.replace = false;
+  options.sync_folder = true;  // a key lost after a power loss would make every stored secret unreadable
+  const int e = platform::replace_file(
+      file, std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), options);
+  sodium_memzero(key.data(), key.size());
+  const bool linked = e == 0;
+  if (e && e != EEXIST) {
+    errno = e;
     throw std::runtime_error(errno_text("Cannot write the key file", file));
   }
   if (!read_key(file, key)) throw std::runtime_error("The key file " + file.string() + " vanished");

@@ -6,7 +6,7 @@ cd "$here"
 bash tools/deps.sh
 build="${TNP_BUILD_DIR:-build-release}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTNP_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target installable
 machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
 if [ -x "$build/bin/tnp-machine" ]; then
   "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here"

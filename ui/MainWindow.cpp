@@ -6,6 +6,7 @@
 #include "common/NQTools.h"
 #include "common/tnpTools.h"
 #include "platform/file.h"
+#include "platform/registry/registry.h"
 #include "platform/text.h"
 #include "runtime/TNX3DlgHelper.h"
 #include "runtime/TNXCursors.h"
@@ -1210,6 +1211,8 @@ bool TMainWindow::FormCloseQuery() {
   auto& p = *objects_.Plugin;
   if (p.RecordMode() && !NQ_AskYesNo(tnpUIStr(usRecordModeExit) + "\r\n\r\n" + tnpUIStr(usRecordModeExitNote)))
     return false;
+  // The unload events and the window's own settings: each hive written once, and only if changed.
+  platform::RegWriteBatch batch;
   try {
     ClearTree();
   } catch (const std::exception& e) {
@@ -1217,6 +1220,8 @@ bool TMainWindow::FormCloseQuery() {
     NQ_DebugOut(std::string("[tnTNX] unload at closing failed: ") + e.what() + " - ");
   }
   form_ctrl_->SaveFormPlacement();
+  if (batch.commit() != platform::kErrorSuccess)
+    NQ_DebugOut("[tnTNX] saving the settings at closing failed: " + platform::reg_error_detail());
   if (p.RestartRequired()) {
     if (NQ_AskYesNo(tnpUIStr(usRestartNeeded) + "\r\n\r\n" + tnpUIStr(usRestartNow))) StartProgram(xexecDoRestart);
   } else if (p.LogoffRequired()) {

@@ -23,6 +23,7 @@ std::optional<std::string> read_text(std::string_view subkey, std::string_view n
   return value.as_string();
 }
 
+// Writes as one registry batch: the hive is saved once, when the result is taken.
 class Writer {
  public:
   void text(const std::string& subkey, std::string_view name, std::string_view value) {
@@ -61,7 +62,8 @@ class Writer {
   void problem(std::string text) { problems_.push_back(std::move(text)); }
 
   // S_OK, or E_FAIL with every problem as the error description.
-  HRESULT result() const {
+  HRESULT result() {
+    if (const RegError e = batch_.commit()) note("the registry", e);
     if (problems_.empty()) return S_OK;
     std::string text;
     for (const auto& p : problems_) text += (text.empty() ? "" : "\n") + p;
@@ -74,6 +76,7 @@ class Writer {
     const std::string& detail = reg_error_detail();
     problem("Unable to write " + where + " (error " + std::to_string(e) + (detail.empty() ? "" : ": " + detail) + ")");
   }
+  RegWriteBatch batch_;
   std::vector<std::string> problems_;
 };
 

@@ -1,10 +1,12 @@
 // One hive file on disk and its in-memory tree: reading (again when another process changed the
 // file), and changes made under the file's lock and saved atomically (temporary file, fsync,
-// rename). Wine text hives and Windows "regf" hives (through hivex) behave alike.
+// rename; the folder is not synced). Wine text hives and Windows "regf" hives (through hivex)
+// behave alike.
 #pragma once
 
-#include "platform/registry/hive_tree.h"
-#include "platform/registry/registry.h"
+#include "platform/host_file.h"
+#include "platform/registry/key_tree.h"
+#include "platform/registry/wine_format.h"
 
 #include <sys/types.h>
 
@@ -16,16 +18,6 @@ namespace platform::registry_detail {
 
 enum class HiveFormat { WineText, Regf };
 
-// One change, applied to the tree and, for regf hives, to the file through hivex.
-struct Change {
-  enum class Kind { SetValue, DeleteValue, CreateKey, DeleteKey };
-  Kind kind = Kind::SetValue;
-  std::vector<std::string> path;  // key below the hive root; CreateKey creates what is missing
-  std::string name;               // value name
-  std::uint32_t type = 0;
-  std::vector<std::uint8_t> data;
-};
-
 // What identifies one version of a file: a rename or a rewrite changes it.
 struct FileStamp {
   dev_t dev = 0;
@@ -35,25 +27,6 @@ struct FileStamp {
   long long ctime_ns = 0;
   bool operator==(const FileStamp&) const = default;
 };
-
-// Holds the exclusive lock of a file that writers replace by rename (".<name>.lock" beside it).
-class FileLock {
- public:
-  FileLock() = default;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
-  // Errno on failure.
-  [[nodiscard]] int lock(const std::filesystem::path& file);
-  void unlock();
-
- private:
-  int fd_ = -1;
-};
-
-// Writes `bytes` to `file` atomically: a temporary file beside it, fsync, rename, fsync of the folder.
-// Errno on failure; the old file is then untouched.
-[[nodiscard]] int replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 class Hive {
  public:
@@ -71,8 +44,25 @@ class Hive {
   [[nodiscard]] Key* root() { return root_; }
   [[nodiscard]] const std::string& relative_to() const;
 
-  // Locks the file, refreshes, applies the change and saves.
+  // Locks the file, refreshes, applies the change and saves (nothing when it changes nothing).
+  // Inside a batch the change goes to the tree only, and end_batch() saves.
   [[nodiscard]] RegError apply(const Change& change);
+
+  // A write batch: changes stay in the tree (reads see them) without a lock held, so a script
+  // that waits for another process never waits on itself. end_batch() locks the file once,
+  // applies the changes again to the file's current state if another process wrote meanwhile,
+  // and saves once; when nothing changed nothing is written. A crash before then leaves the file
+  // as it was.
+  void begin_batch() { batching_ = true; }
+  [[nodiscard]] bool batching() const { return batching_; }
+  [[nodiscard]] RegError end_batch();
+  // Forgets the batch's changes (the tree is read again).
+  void abandon_batch() {
+    batching_ = false;
+    pending_.clear();
+    pending_changed_ = false;
+    loaded_ = false;
+  }
 
   // Set when the hive was unloaded: handles into it see deleted keys.
   bool detached = false;
@@ -80,7 +70,9 @@ class Hive {
  private:
   RegError load_text(int fd, const FileStamp& stamp);
   RegError load_regf(const FileStamp& stamp);
-  RegError save_regf(const Change& change);
+  RegError lock_for_writing(FileLock& lock);
+  RegError save(const std::vector<Change>& changes);
+  RegError save_regf(const std::vector<Change>& changes);
 
   std::filesystem::path file_;
   HiveFormat format_;
@@ -91,24 +83,15 @@ class Hive {
   std::unique_ptr<TextHive> text_;  // never moved: the tree points into its text
   std::unique_ptr<KeyStore> regf_;
   Key* root_ = nullptr;
+  bool batching_ = false;
+  std::vector<Change> pending_;  // the open batch's changes, in order
+  bool pending_changed_ = false; // one of them changed the tree
 };
 
-// Applies a change to a tree, checking it as Windows would. `touched` is the key changed.
-[[nodiscard]] RegError apply_to_tree(Key& root, const Change& change);
-
-// The key at `path` (exact walk through find_child); null when missing.
-[[nodiscard]] Key* find_key(Key& root, const std::vector<std::string>& path);
+// Hive files written since the process started (benchmarks and tests count rewrites).
+[[nodiscard]] std::uint64_t hive_saves();
 
 // Stamp of a file; false when it cannot be read (errno set).
 bool file_stamp(const std::filesystem::path& file, FileStamp& stamp);
-
-// The thread's error detail.
-void set_detail(std::string text);
-
-// Is Wine's server running for the machine folder `root`?
-[[nodiscard]] bool wine_server_running(const std::filesystem::path& root);
-
-// regf checks shared with loading: "" when the file is a clean regf hive, else why not.
-[[nodiscard]] std::string check_regf_header(const std::filesystem::path& file, bool& is_regf);
 
 }  // namespace platform::registry_detail

@@ -1,8 +1,10 @@
 #include "platform/registry/registry.h"
 
+#include "platform/debug.h"
 #include "platform/machine.h"
 #include "platform/privileges.h"
-#include "platform/registry/hive.h"
+#include "platform/registry/registry_state.h"
+#include "platform/host_file.h"
 #include "platform/text.h"
 
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace registry_detail {
@@ -20,56 +23,50 @@ namespace registry_detail {
 constexpr std::string_view kDefaultSid = "S-1-5-21-0-0-0-1000";
 constexpr int kMaxLinkDepth = 16;
 
-struct Mount {
-  std::string name;
-  std::filesystem::path file;
-  std::shared_ptr<Hive> hive;
-};
-
-struct State {
-  std::filesystem::path root;
-  std::shared_ptr<Hive> system, user, userdef;
-  std::vector<Mount> mounts;
-  FileStamp mounts_stamp;
-  bool mounts_read = false;
-
-  [[nodiscard]] std::filesystem::path mount_table() const { return root / ".tnp-hive-mounts"; }
-};
-
-// A position in the registry: a key of a hive, or the virtual HKEY_USERS.
-struct Loc {
-  std::shared_ptr<Hive> hive;
-  std::vector<std::string> path;
-  bool users_root = false;
-  std::string display;
-};
-
-struct KeyState {
-  bool predefined = false;
-  RegRoot root = RegRoot::LocalMachine;
-  Loc loc;
-  std::uint32_t access = kKeyAllAccess;
-};
-
 namespace {
 
-std::mutex g_mutex;
 std::unique_ptr<State> g_state;
+// The open write batch of the process: its depth and the hives it changed.
+int g_batch_depth = 0;
+pid_t g_batch_process = 0;
+std::vector<std::shared_ptr<Hive>> g_batch_hives;
+// A failure of a save inside the batch (reg_save_batch), reported when the batch ends.
+RegError g_batch_failure = kErrorSuccess;
+std::string g_batch_failure_detail;
 
-State& state() {
-  const std::filesystem::path& root = Machine::current().root();
-  if (!g_state || g_state->root != root) {
-    auto s = std::make_unique<State>();
-    s->root = root;
-    const Machine m(root);
-    s->system = std::make_shared<Hive>(m.system_reg(), HiveFormat::WineText, true, "REGISTRY\\Machine");
-    s->user = std::make_shared<Hive>(m.user_reg(), HiveFormat::WineText, true,
-                                     "REGISTRY\\User\\" + std::string(kDefaultSid));
-    s->userdef = std::make_shared<Hive>(m.userdef_reg(), HiveFormat::WineText, true, "REGISTRY\\User\\.Default");
-    g_state = std::move(s);
-  }
-  return *g_state;
+// A child forked inside a batch (tests do) has no part in it: the parent saves its changes.
+void drop_inherited_batch() {
+  if (g_batch_depth == 0 || g_batch_process == ::getpid()) return;
+  for (const auto& hive : g_batch_hives) hive->abandon_batch();
+  g_batch_hives.clear();
+  g_batch_depth = 0;
+  g_batch_failure = kErrorSuccess;
 }
+
+// A change through the open batch, if any.
+RegError apply_change(const std::shared_ptr<Hive>& hive, const Change& ch) {
+  drop_inherited_batch();
+  if (g_batch_depth > 0 && !hive->batching()) {
+    hive->begin_batch();
+    g_batch_hives.push_back(hive);
+  }
+  return hive->apply(ch);
+}
+
+// Saves every hive of the batch; the first failure is the result.
+RegError end_batch_hives() {
+  RegError first = kErrorSuccess;
+  std::string detail;
+  for (const auto& hive : std::exchange(g_batch_hives, {})) {
+    if (const RegError e = hive->end_batch(); e && !first) {
+      first = e;
+      detail = reg_error_detail();
+    }
+  }
+  if (first) set_detail(detail);
+  return first;
+}
+
 
 std::string user_sid(State& s) {
   if (s.user->refresh() == kErrorSuccess) {
@@ -91,93 +88,6 @@ std::vector<std::string_view> split_path(std::string_view s) {
     start = sep + 1;
   }
   return out;
-}
-
-// ---- the mount table ------------------------------------------------------------------------
-
-std::shared_ptr<Hive> open_mounted_hive(const std::filesystem::path& file, RegError& err) {
-  bool is_regf = false;
-  const std::string why = check_regf_header(file, is_regf);
-  HiveFormat format = HiveFormat::Regf;
-  if (!is_regf) {
-    std::ifstream in(file, std::ios::binary);
-    char head[32] = {};
-    in.read(head, sizeof head);
-    if (!is_wine_text_hive(std::string_view(head, static_cast<std::size_t>(in.gcount())))) {
-      set_detail(file.string() + ": no registry hive (neither a Windows hive nor a Wine registry file)");
-      err = kErrorBadDb;
-      return nullptr;
-    }
-    format = HiveFormat::WineText;
-  } else if (!why.empty()) {
-    set_detail(file.string() + ": " + why);
-    err = kErrorBadDb;
-    return nullptr;
-  }
-  auto hive = std::make_shared<Hive>(file, format, false, "REGISTRY\\Machine");
-  err = hive->refresh();
-  if (err) {
-    err = err == kErrorFileNotFound ? kErrorFileNotFound : kErrorBadDb;
-    return nullptr;
-  }
-  return hive;
-}
-
-// Re-reads the table when another process changed it.
-void refresh_mounts(State& s) {
-  FileStamp now;
-  const bool exists = file_stamp(s.mount_table(), now);
-  if (s.mounts_read && ((exists && now == s.mounts_stamp) || (!exists && s.mounts_stamp.size == -1))) return;
-  std::vector<std::pair<std::string, std::filesystem::path>> entries;
-  if (exists) {
-    std::ifstream in(s.mount_table(), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      const std::size_t tab = line.find('\t');
-      if (tab == std::string::npos || tab == 0) continue;
-      entries.emplace_back(line.substr(0, tab), std::filesystem::path(line.substr(tab + 1)));
-    }
-  }
-  std::vector<Mount> next;
-  for (auto& [name, file] : entries) {
-    std::shared_ptr<Hive> hive;
-    for (auto& m : s.mounts)
-      if (m.file == file && iequals(m.name, name)) hive = m.hive;
-    next.push_back(Mount{name, file, hive});
-  }
-  for (auto& m : s.mounts) {
-    const bool kept = std::any_of(next.begin(), next.end(), [&](const Mount& n) { return n.hive == m.hive; });
-    if (!kept && m.hive) m.hive->detached = true;
-  }
-  s.mounts = std::move(next);
-  s.mounts_stamp = exists ? now : FileStamp{};
-  s.mounts_read = true;
-}
-
-Mount* find_mount(State& s, std::string_view name) {
-  refresh_mounts(s);
-  for (auto& m : s.mounts)
-    if (iequals(m.name, name)) return &m;
-  return nullptr;
-}
-
-// The hive of a mount, opened on first use.
-RegError mount_hive(Mount& m) {
-  if (m.hive) return kErrorSuccess;
-  RegError err = kErrorSuccess;
-  m.hive = open_mounted_hive(m.file, err);
-  return err;
-}
-
-RegError save_mounts(State& s) {
-  std::string text;
-  for (const auto& m : s.mounts) text += m.name + "\t" + m.file.string() + "\n";
-  if (const int e = replace_file(s.mount_table(), text)) {
-    set_detail(s.mount_table().string() + ": " + std::strerror(e));
-    return kErrorCantWrite;
-  }
-  file_stamp(s.mount_table(), s.mounts_stamp);
-  return kErrorSuccess;
 }
 
 // ---- resolving ------------------------------------------------------------------------------
@@ -278,7 +188,7 @@ RegError walk(State& s, Loc& loc, const std::vector<std::string_view>& comps, bo
       ch.kind = Change::Kind::CreateKey;
       ch.path = loc.path;
       for (std::size_t j = i; j < comps.size(); ++j) ch.path.emplace_back(comps[j]);
-      if (const RegError e = loc.hive->apply(ch)) return e;
+      if (const RegError e = apply_change(loc.hive, ch)) return e;
       for (std::size_t j = i; j < comps.size(); ++j) {
         loc.path.emplace_back(comps[j]);
         loc.display += "\\" + std::string(comps[j]);
@@ -354,14 +264,10 @@ RegError node_of(const Loc& loc, Key*& node) {
   return kErrorSuccess;
 }
 
-RegError fail(RegError e, std::string detail) {
-  set_detail(std::move(detail));
-  return e;
-}
 
 RegError open_or_create(const RegKey& parent, std::string_view subkey, std::uint32_t access, RegKey& result,
                         bool create, bool* created) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -377,7 +283,7 @@ RegError open_or_create(const RegKey& parent, std::string_view subkey, std::uint
       Change ch;
       ch.kind = Change::Kind::CreateKey;
       ch.path = loc.path;
-      if (const RegError e2 = loc.hive->apply(ch)) return e2;
+      if (const RegError e2 = apply_change(loc.hive, ch)) return e2;
     }
   }
   if (const RegError e = walk(s, loc, comps, create, false, 0, created)) return e;
@@ -427,7 +333,7 @@ RegError readable_node(State& s, const RegKey& key, std::uint32_t right, Loc& lo
 }
 
 RegError change_value(const RegKey& key, Change ch, std::uint32_t right) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -438,10 +344,28 @@ RegError change_value(const RegKey& key, Change ch, std::uint32_t right) {
   Key* node;
   if (const RegError e = node_of(loc, node)) return e;
   ch.path = loc.path;
-  return loc.hive->apply(ch);
+  return apply_change(loc.hive, ch);
 }
 
 }  // namespace
+
+std::mutex g_registry_mutex;
+
+State& state() {
+  const std::filesystem::path& root = Machine::current().root();
+  if (!g_state || g_state->root != root) {
+    auto s = std::make_unique<State>();
+    s->root = root;
+    const Machine m(root);
+    s->system = std::make_shared<Hive>(m.system_reg(), HiveFormat::WineText, true, "REGISTRY\\Machine");
+    s->user = std::make_shared<Hive>(m.user_reg(), HiveFormat::WineText, true,
+                                     "REGISTRY\\User\\" + std::string(kDefaultSid));
+    s->userdef = std::make_shared<Hive>(m.userdef_reg(), HiveFormat::WineText, true, "REGISTRY\\User\\.Default");
+    g_state = std::move(s);
+  }
+  return *g_state;
+}
+
 }  // namespace registry_detail
 
 using namespace registry_detail;
@@ -558,7 +482,7 @@ RegError reg_create_key(const RegKey& parent, std::string_view subkey, std::uint
 }
 
 RegError reg_query_value(const RegKey& key, std::string_view name, RegValue& value) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -595,7 +519,7 @@ RegError reg_delete_value(const RegKey& key, std::string_view name) {
 }
 
 RegError reg_delete_key(const RegKey& parent, std::string_view subkey) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -610,11 +534,11 @@ RegError reg_delete_key(const RegKey& parent, std::string_view subkey) {
   Change ch;
   ch.kind = Change::Kind::DeleteKey;
   ch.path = loc.path;
-  return loc.hive->apply(ch);
+  return apply_change(loc.hive, ch);
 }
 
 RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -624,7 +548,7 @@ RegError reg_enum_key_names(const RegKey& key, std::vector<std::string>& names) 
 }
 
 RegError reg_enum_key(const RegKey& key, std::uint32_t index, std::string& name) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -644,7 +568,7 @@ RegError reg_enum_key(const RegKey& key, std::uint32_t index, std::string& name)
 }
 
 RegError reg_enum_value_names(const RegKey& key, std::vector<std::string>& names) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -657,7 +581,7 @@ RegError reg_enum_value_names(const RegKey& key, std::vector<std::string>& names
 }
 
 RegError reg_enum_value(const RegKey& key, std::uint32_t index, std::string& name, RegValue* value) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -676,7 +600,7 @@ RegError reg_enum_value(const RegKey& key, std::uint32_t index, std::string& nam
 }
 
 RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -702,7 +626,7 @@ RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info) {
 }
 
 RegError reg_flush(const RegKey& key) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
   set_detail({});
   State& s = state();
   Loc loc;
@@ -712,116 +636,51 @@ RegError reg_flush(const RegKey& key) {
   return node_of(loc, node);
 }
 
-// ---- loaded hives ---------------------------------------------------------------------------
-
-namespace {
-
-bool is_local_machine(const RegKey& k) {
-  return k.state() && k.state()->predefined && k.state()->root == RegRoot::LocalMachine;
-}
-
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
-
-RegError reg_load_key(const RegKey& parent, std::string_view name, const std::filesystem::path& file) {
-  std::lock_guard lock(g_mutex);
-  set_detail({});
-  if (!parent.state()) return fail(kErrorInvalidHandle, "the key handle is not open");
-  if (!holds_privilege(Privilege::Restore) || !holds_privilege(Privilege::Backup))
-    return fail(kErrorPrivilegeNotHeld, "loading a hive needs the restore and backup privileges");
-  if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
-  if (name.empty() || name.find('\\') != std::string_view::npos ||
-      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }) ||
-      utf16_length(name) > kMaxKeyNameLength)
-    return fail(kErrorInvalidParameter, "\"" + std::string(name) + "\" is no valid name for a loaded hive");
-  State& s = state();
-
-  FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table()))
-    return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
-  refresh_mounts(s);
-  if (find_mount(s, name)) return fail(kErrorAlreadyExists, "a hive is already loaded as \"" + std::string(name) + "\"");
-  if (s.system->refresh() == kErrorSuccess && s.system->root()->find_child(name))
-    return fail(kErrorAlreadyExists, "HKEY_LOCAL_MACHINE already has a key \"" + std::string(name) + "\"");
-
-  std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(file, ec).lexically_normal();
-  if (abs.native().find_first_of("\t\n") != std::string::npos)
-    return fail(kErrorInvalidParameter, "a hive file name may not hold a tab or a line break");  // the table's separators
-  struct stat st;
-  if (::stat(abs.c_str(), &st) != 0) {
-    const int e = errno;
-    struct stat dst;
-    const bool folder = ::stat(abs.parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
-    if (e == ENOENT && folder) return fail(kErrorFileNotFound, abs.string() + ": no such file");
-    if (e == ENOENT || e == ENOTDIR) return fail(kErrorPathNotFound, abs.string() + ": no such folder");
-    return fail(kErrorAccessDenied, abs.string() + ": " + std::strerror(e));
-  }
-  if (!S_ISREG(st.st_mode)) return fail(kErrorAccessDenied, abs.string() + " is not a file");
-  // A hive is written back, so the file and its folder must be writable; a file without write
-  // bits counts as read-only even for root, as the read-only attribute would on Windows.
-  if ((st.st_mode & 0222) == 0 || ::access(abs.c_str(), W_OK) != 0 || ::access(abs.parent_path().c_str(), W_OK) != 0)
-    return fail(kErrorAccessDenied, abs.string() + " cannot be written");
-  for (const auto& m : s.mounts)
-    if (same_file(m.file, abs))
-      return fail(kErrorSharingViolation, abs.string() + " is already loaded as \"" + m.name + "\"");
-  for (const auto* h : {&s.system, &s.user, &s.userdef})
-    if (same_file((*h)->file(), abs)) return fail(kErrorSharingViolation, abs.string() + " is in use by the machine");
-
-  RegError err = kErrorSuccess;
-  auto hive = open_mounted_hive(abs, err);
-  if (!hive) return err;
-  s.mounts.push_back(Mount{std::string(name), abs, std::move(hive)});
-  if (const RegError e = save_mounts(s)) {
-    s.mounts.pop_back();
-    return e;
-  }
-  return kErrorSuccess;
-}
-
-RegError reg_unload_key(const RegKey& parent, std::string_view name) {
-  std::lock_guard lock(g_mutex);
-  set_detail({});
-  if (!parent.state()) return fail(kErrorInvalidHandle, "the key handle is not open");
-  if (!holds_privilege(Privilege::Restore) || !holds_privilege(Privilege::Backup))
-    return fail(kErrorPrivilegeNotHeld, "unloading a hive needs the restore and backup privileges");
-  if (!is_local_machine(parent)) return fail(kErrorInvalidParameter, "hives load under HKEY_LOCAL_MACHINE only");
-  State& s = state();
-  FileLock table_lock;
-  if (const int e = table_lock.lock(s.mount_table()))
-    return fail(kErrorCantWrite, s.mount_table().string() + ": cannot lock: " + std::strerror(e));
-  refresh_mounts(s);
-  auto it = std::find_if(s.mounts.begin(), s.mounts.end(), [&](const Mount& m) { return iequals(m.name, name); });
-  if (it == s.mounts.end()) return fail(kErrorFileNotFound, "no hive is loaded as \"" + std::string(name) + "\"");
-  // Open handles of this process hold the hive.
-  if (it->hive && it->hive.use_count() > 1)
-    return fail(kErrorAccessDenied, "a key inside \"" + it->name + "\" is still open");
-  Mount gone = std::move(*it);
-  s.mounts.erase(it);
-  if (const RegError e = save_mounts(s)) {
-    s.mounts.push_back(std::move(gone));
-    return e;
-  }
-  if (gone.hive) gone.hive->detached = true;
-  return kErrorSuccess;
-}
-
-std::vector<RegMount> reg_mounts() {
-  std::lock_guard lock(g_mutex);
-  State& s = state();
-  refresh_mounts(s);
-  std::vector<RegMount> out;
-  for (const auto& m : s.mounts) out.push_back(RegMount{m.name, m.file});
-  return out;
-}
-
 void reg_reset_cache() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_registry_mutex);
+  drop_inherited_batch();
+  (void)end_batch_hives();  // what an open batch changed is saved first
   g_state.reset();
+}
+
+RegError reg_save_batch() {
+  std::lock_guard lock(g_registry_mutex);
+  drop_inherited_batch();
+  if (g_batch_depth == 0) return kErrorSuccess;
+  set_detail({});
+  const RegError e = end_batch_hives();
+  if (e && !g_batch_failure) {
+    g_batch_failure = e;
+    g_batch_failure_detail = reg_error_detail();
+  }
+  return e;
+}
+
+RegWriteBatch::RegWriteBatch() {
+  std::lock_guard lock(g_registry_mutex);
+  drop_inherited_batch();
+  if (g_batch_depth++ == 0) g_batch_process = ::getpid();
+}
+
+RegWriteBatch::~RegWriteBatch() {
+  if (open_ && commit() != kErrorSuccess)
+    debug_output("The registry changes of a batch could not be saved: " + reg_error_detail());
+}
+
+RegError RegWriteBatch::commit() {
+  if (!open_) return kErrorSuccess;
+  open_ = false;
+  std::lock_guard lock(g_registry_mutex);
+  set_detail({});
+  if (g_batch_depth == 0 || g_batch_process != ::getpid()) return kErrorSuccess;  // inherited and dropped
+  if (--g_batch_depth > 0) return kErrorSuccess;
+  const RegError e = end_batch_hives();
+  const RegError earlier = std::exchange(g_batch_failure, kErrorSuccess);
+  if (earlier) {
+    set_detail(std::move(g_batch_failure_detail));
+    return earlier;
+  }
+  return e;
 }
 
 }  // namespace platform

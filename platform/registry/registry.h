@@ -157,7 +157,7 @@ struct RegKeyInfo {
 };
 [[nodiscard]] RegError reg_query_info_key(const RegKey& key, RegKeyInfo& info);
 
-// Writes are on disk when they return; flush only checks the handle.
+// Writes are on disk when they return (outside a write batch); flush only checks the handle.
 [[nodiscard]] RegError reg_flush(const RegKey& key);
 
 // Loads a hive file (Windows "regf" or Wine text) as HKEY_LOCAL_MACHINE\<name>. Needs the restore
@@ -172,6 +172,31 @@ struct RegMount {
   std::filesystem::path file;
 };
 [[nodiscard]] std::vector<RegMount> reg_mounts();
+
+// A write batch of the process: while one is open, each hive is written once, when the outermost
+// batch ends, with every change made meanwhile (by any thread). Reads see the changes at once,
+// other processes when the batch ends; a crash before then leaves the files as they were. No lock
+// is held meanwhile: if another process wrote a hive, the changes apply again to what it wrote.
+// Changes that change nothing write nothing, in a batch or not.
+class RegWriteBatch {
+ public:
+  RegWriteBatch();
+  RegWriteBatch(const RegWriteBatch&) = delete;
+  RegWriteBatch& operator=(const RegWriteBatch&) = delete;
+  // Commits when commit() was not called; a failure then goes to the debug output.
+  ~RegWriteBatch();
+  // Saves the changed hives (the outermost batch only). The first failure is the result and
+  // reg_error_detail() says why; the other hives are saved all the same.
+  [[nodiscard]] RegError commit();
+
+ private:
+  bool open_ = true;
+};
+
+// Saves what the open write batch changed so far, for another process that must see it now (a
+// program started, a change broadcast); the batch stays open. Success outside a batch; a failure
+// is also the result of the batch's commit().
+[[nodiscard]] RegError reg_save_batch();
 
 // Forgets every cached hive of this process (tests that swap machines or rewrite files by hand).
 void reg_reset_cache();

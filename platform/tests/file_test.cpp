@@ -146,6 +146,13 @@ TEST(Attributes, RoundTripAndReadOnlyEnforced) {
     EXPECT_EQ(*get_attributes("C:\\F.TXT"), kAttrArchive);
     ASSERT_TRUE(set_attributes("C:\\f.txt", kAttrHidden | kAttrSystem | kAttrReadOnly));
     EXPECT_EQ(*get_attributes("C:\\f.txt"), kAttrHidden | kAttrSystem | kAttrReadOnly);
+    // The other attributes of a read-only file change too (a plain user may not write its
+    // extended attribute while it is read-only), and it stays read-only.
+    ASSERT_TRUE(set_attributes("C:\\f.txt", kAttrSystem | kAttrReadOnly));
+    EXPECT_EQ(*get_attributes("C:\\f.txt"), kAttrSystem | kAttrReadOnly);
+    EXPECT_EQ(std::filesystem::status(m.c() / "f.txt").permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    ASSERT_TRUE(set_attributes("C:\\f.txt", kAttrHidden | kAttrSystem | kAttrReadOnly));
     // Read-only holds even for root: no delete, no overwrite, no write access.
     EXPECT_FALSE(delete_file("C:\\f.txt"));
     EXPECT_EQ(last_error(), kErrorAccessDenied);

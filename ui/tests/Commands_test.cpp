@@ -150,7 +150,9 @@ TEST_F(CommandsTest, MenusToolbarAndActionsAreAsListed) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->property("Category").toString().toStdString(), r.category);
     EXPECT_EQ(a->text().toStdString(), r.caption);
-    if (*r.hint) EXPECT_EQ(a->toolTip().toStdString(), r.hint);
+    if (*r.hint) {
+      EXPECT_EQ(a->toolTip().toStdString(), r.hint);
+    }
     EXPECT_EQ(a->shortcut().toString().toStdString(), r.shortcut);
   }
   EXPECT_EQ(w->findChild<QAction*>("mnuExtraMoveNext")->shortcut(), QKeySequence(Qt::Key_F8));

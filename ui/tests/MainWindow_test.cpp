@@ -5,6 +5,7 @@
 #include "runtime/TNX3DlgHelper.h"
 #include "runtime/TNXSysEvents.h"
 #include "runtime/Tnx3Dlg.h"
+#include "platform/registry/hive.h"
 #include "platform/text.h"
 #include "platform/ui/localizer.h"
 #include "ui/tnpUI_Strings.h"
@@ -115,6 +116,27 @@ TEST_F(MainWindowTest, ClosingOffersTheLogoffThePluginAsked) {
   EXPECT_EQ(shown[1].kind, "box error ok");
   EXPECT_NE(shown[1].text.find(w->Starts()[0].command), std::string::npos) << shown[1].text;
   EXPECT_TRUE(w->Plugin()->FileName().empty()) << "the plugin is unloaded at closing";
+}
+
+// An apply writes each hive once; closing writes the window's settings once, and nothing when
+// they are as stored.
+TEST_F(MainWindowTest, HivesAreWrittenOncePerApplyAndNotForUnchangedSettings) {
+  {
+    auto w = Window();
+    ASSERT_TRUE(w->SelectPluginByUIPath("Explorer\\Files and folders\\Show hidden files"));
+    w->Panel()->SetData(1, Variant::from_bool(true));
+    const auto before = platform::registry_detail::hive_saves();
+    w->ApplyButton()->click();
+    EXPECT_EQ(w->PanelText(0), "Changes have been applied");
+    EXPECT_EQ(platform::registry_detail::hive_saves() - before, 1u);
+    const auto at_close = platform::registry_detail::hive_saves();
+    EXPECT_TRUE(w->FormCloseQuery());
+    EXPECT_LE(platform::registry_detail::hive_saves() - at_close, 1u);
+  }
+  auto again = Window();
+  const auto before = platform::registry_detail::hive_saves();
+  EXPECT_TRUE(again->FormCloseQuery());
+  EXPECT_EQ(platform::registry_detail::hive_saves() - before, 0u) << "nothing changed since the last close";
 }
 
 TEST_F(MainWindowTest, HistoryGoesBackAndForwardOverLoadedPlugins) {

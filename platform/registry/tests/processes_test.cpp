@@ -1,7 +1,8 @@
 // Several processes on one machine: locked writes, atomic saves, a crash while saving, Wine's server.
-#include "platform/registry/hive_tree.h"
+#include "platform/registry/wine_format.h"
 #include "platform/registry/registry.h"
 
+#include "generated_prefix.h"
 #include "test_machine.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,58 @@ TEST(RegistryProcesses, AWriterKilledWhileSavingLeavesTheOldFileWhole) {
   RegKey k;
   ASSERT_EQ(reg_create_key(HKEY_LOCAL_MACHINE, "Software\\After", kKeyAllAccess, k), kErrorSuccess);
   for (const auto& e : std::filesystem::directory_iterator(m.root()))
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_FALSE(e.path().filename().string().starts_with(".tnp-system.reg.")) << e.path();
+}
+
+// A batch is saved whole or not at all: its values always come from one batch.
+TEST(RegistryProcesses, AWriterKilledInsideABatchLeavesTheOldFileWhole) {
+  TestMachine m;
+  m.write("system.reg", testing::generated_system_reg());
+  reg_reset_cache();
+  constexpr int kValues = 50;
+  std::mt19937 rng(6789);
+  for (int round = 0; round < 20; ++round) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
+    const pid_t writer = spawn([&saved] {
+      ::close(saved[0]);
+      reg_reset_cache();
+      RegKey k;
+      if (reg_create_key(HKEY_LOCAL_MACHINE, "Software\\Batch", kKeyAllAccess, k)) return false;
+      for (std::uint32_t n = 1;; ++n) {
+        RegWriteBatch batch;
+        for (int i = 0; i < kValues; ++i)
+          if (reg_set_value(k, "B" + std::to_string(i), RegValue::from_dword(n))) return false;
+        if (batch.commit()) return false;
+        if (n == 1) ::close(saved[1]);  // the parent waits for one whole batch, however slow the machine
+      }
+    });
+    ::close(saved[1]);
+    char c;
+    (void)!::read(saved[0], &c, 1);  // returns at the first batch's end (or the writer's)
+    ::close(saved[0]);
+    // Then anywhere inside the following batches: applying, writing, renaming.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    ::kill(writer, SIGKILL);
+    EXPECT_EQ(wait_exit(writer), 128 + SIGKILL);
+
+    registry_detail::TextHive h;
+    h.text = m.read("system.reg");
+    std::string error;
+    ASSERT_TRUE(registry_detail::parse_wine_hive(h, error)) << error;
+    reg_reset_cache();
+    RegKey k;
+    ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Batch", kKeyRead, k), kErrorSuccess);
+    RegValue first;
+    ASSERT_EQ(reg_query_value(k, "B0", first), kErrorSuccess);
+    for (int i = 1; i < kValues; ++i) {
+      RegValue v;
+      ASSERT_EQ(reg_query_value(k, "B" + std::to_string(i), v), kErrorSuccess) << "round " << round;
+      EXPECT_EQ(v.as_dword(), first.as_dword()) << "B" << i << " in round " << round;
+    }
+    RegKey classes;
+    EXPECT_EQ(reg_open_key(HKEY_CLASSES_ROOT, "CLSID", kKeyRead, classes), kErrorSuccess);
+  }
 }
 
 // Wine's server listens on /tmp/.wine-<uid>/server-<dev>-<inode>/socket for a prefix.

@@ -1,5 +1,5 @@
 // The Wine text format: every form Wine writes, read and written back unchanged.
-#include "platform/registry/hive_tree.h"
+#include "platform/registry/wine_format.h"
 #include "platform/registry/registry.h"
 
 #include "test_machine.h"

@@ -179,8 +179,10 @@ TEST_F(DialogsTest, MachineFileDialogStaysInsideTheMachine) {
   EXPECT_EQ(save.Choice(), "C:\\windows\\system32\\config\\notes.txt") << "the name as the disk spells it";
   ASSERT_EQ(shown().back().kind, "box warning yes-no");
 
-  MachineFileDialog folder({nullptr, "Folder", "", 1, "C:\\windows\\system32\\config\\missing\\deeper"},
-                           FileDialogMode::Folder);
+  FileDialogRequest deep;
+  deep.caption = "Folder";
+  deep.initial_dir = "C:\\windows\\system32\\config\\missing\\deeper";
+  MachineFileDialog folder(deep, FileDialogMode::Folder);
   EXPECT_EQ(folder.Folder(), "C:\\windows\\system32\\config\\") << "the nearest folder that exists";
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
   EXPECT_TRUE(folder.Confirm(""));

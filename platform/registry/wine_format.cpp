@@ -1,13 +1,12 @@
-#include "platform/registry/hive_tree.h"
+#include "platform/registry/wine_format.h"
 
 #include "platform/text.h"
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace platform::registry_detail {
 namespace {
@@ -15,11 +14,8 @@ namespace {
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
 constexpr std::string_view kRelativePrefix = ";; All keys relative to ";
 
-bool is_ascii_plain(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80 || c == '\\') return false;
-  return true;
-}
+// A name as written that needs no unescaping.
+bool is_plain_name(std::string_view s) { return is_ascii(s) && s.find('\\') == std::string_view::npos; }
 
 constexpr auto kHexDigits = [] {
   std::array<signed char, 256> t{};
@@ -32,76 +28,9 @@ constexpr auto kHexDigits = [] {
 
 int hex_digit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
-// compare_upper with the ASCII case in one pass.
-int upper_cmp(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x | y) >= 0x80) return compare_upper(a, b);
-    if (x == y) continue;
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  for (std::size_t i = n; i < a.size(); ++i)
-    if (static_cast<unsigned char>(a[i]) >= 0x80) return compare_upper(a, b);
-  for (std::size_t i = n; i < b.size(); ++i)
-    if (static_cast<unsigned char>(b[i]) >= 0x80) return compare_upper(a, b);
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Hash of a name with case folded, equal for names that same_name() takes as equal.
-std::uint64_t name_hash(std::string_view n) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : n) {
-    if (c >= 0x80) {
-      const std::string folded = fold_case(n);
-      h = 1469598103934665603ULL;
-      for (unsigned char f : folded) h = (h ^ f) * 1099511628211ULL;
-      return h;
-    }
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    h = (h ^ c) * 1099511628211ULL;
-  }
-  return h;
-}
-
-// Names equal without regard to case: ASCII in one pass, anything else by Unicode folding.
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() == b.size()) {
-    std::size_t i = 0;
-    for (; i < a.size(); ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if ((x | y) >= 0x80) break;
-      if (x == y) continue;
-      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-      if (x != y) return false;
-    }
-    if (i == a.size()) return true;
-  } else {
-    // Different lengths match only through characters outside ASCII (the Kelvin sign is "k").
-    bool ascii = true;
-    for (unsigned char c : a) ascii = ascii && c < 0x80;
-    for (unsigned char c : b) ascii = ascii && c < 0x80;
-    if (ascii) return false;
-  }
-  return iequals(a, b);
-}
-
-void push_unit(std::vector<std::uint16_t>& out, char32_t c) {
-  if (c >= 0x10000) {
-    c -= 0x10000;
-    out.push_back(static_cast<std::uint16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<std::uint16_t>(c));
-  }
-}
-
 // Reads an escaped string up to the unescaped `close` (not consumed). Returns the position of
 // `close`, or npos when the text ends first.
-std::size_t unescape(std::string_view s, std::size_t pos, char close, std::vector<std::uint16_t>& out) {
+std::size_t unescape(std::string_view s, std::size_t pos, char close, std::u16string& out) {
   while (pos < s.size()) {
     const char c = s[pos];
     if (c == close) return pos;
@@ -110,7 +39,7 @@ std::size_t unescape(std::string_view s, std::size_t pos, char close, std::vecto
         out.push_back(static_cast<unsigned char>(c));
         ++pos;
       } else {
-        push_unit(out, next_char(s, pos));
+        append_utf16(out, next_char(s, pos));
       }
       continue;
     }
@@ -129,8 +58,8 @@ std::size_t unescape(std::string_view s, std::size_t pos, char close, std::vecto
         unsigned v = 0;
         int n = 0;
         while (n < 4 && pos < s.size() && hex_digit(s[pos]) >= 0) v = v * 16 + hex_digit(s[pos++]), ++n;
-        if (n == 0) out.push_back('x');
-        else out.push_back(static_cast<std::uint16_t>(v));
+        if (n == 0) out.push_back(u'x');
+        else out.push_back(static_cast<char16_t>(v));
         break;
       }
       default:
@@ -138,10 +67,10 @@ std::size_t unescape(std::string_view s, std::size_t pos, char close, std::vecto
           unsigned v = static_cast<unsigned>(e - '0');
           int n = 1;
           while (n < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7') v = v * 8 + (s[pos++] - '0'), ++n;
-          out.push_back(static_cast<std::uint16_t>(v));
+          out.push_back(static_cast<char16_t>(v));
         } else if (static_cast<unsigned char>(e) >= 0x80) {
           --pos;
-          push_unit(out, next_char(s, pos));
+          append_utf16(out, next_char(s, pos));
         } else {
           out.push_back(static_cast<unsigned char>(e));
         }
@@ -150,44 +79,12 @@ std::size_t unescape(std::string_view s, std::size_t pos, char close, std::vecto
   return std::string_view::npos;
 }
 
-std::string units_to_utf8(const std::vector<std::uint16_t>& u) {
-  std::string out;
-  out.reserve(u.size());
-  for (std::size_t i = 0; i < u.size(); ++i) {
-    char32_t c = u[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    append_utf8(out, c);
-  }
-  return out;
-}
-
-std::vector<std::uint16_t> utf8_to_units(std::string_view s) {
-  std::vector<std::uint16_t> out;
-  out.reserve(s.size());
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const auto c = static_cast<unsigned char>(s[pos]);
-    if (c < 0x80) {
-      out.push_back(c);
-      ++pos;
-    } else {
-      push_unit(out, next_char(s, pos));
-    }
-  }
-  return out;
-}
-
 // Escapes UTF-16 units the way Wine writes them: backslash escapes for the delimiters and control
 // characters, \xNNNN for everything outside ASCII, so the file stays plain ASCII.
-void escape_units(std::string& out, const std::uint16_t* u, std::size_t n, bool key_name) {
+void escape_units(std::string& out, const char16_t* u, std::size_t n, bool key_name) {
   char buf[8];
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint16_t c = u[i];
+    const char16_t c = u[i];
     switch (c) {
       case '\\': out += "\\\\"; continue;
       case '\a': out += "\\a"; continue;
@@ -225,15 +122,15 @@ void escape_utf8(std::string& out, std::string_view s, bool key_name) {
     out += s;
     return;
   }
-  const auto u = utf8_to_units(s);
+  const auto u = to_utf16(s);
   escape_units(out, u.data(), u.size(), key_name);
 }
 
 std::string decode_name(std::string_view raw) {
-  if (is_ascii_plain(raw)) return std::string(raw);
-  std::vector<std::uint16_t> u;
+  if (is_plain_name(raw)) return std::string(raw);
+  std::u16string u;
   unescape(raw, 0, '\0', u);
-  return units_to_utf8(u);
+  return from_utf16(u);
 }
 
 bool parse_hex_number(std::string_view s, std::uint64_t& v) {
@@ -278,22 +175,6 @@ bool value_type_of(std::string_view data, std::uint32_t& type) {
 std::string_view strip_cr(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-int compare_lower(std::string_view a, std::string_view b) {
-  if (is_ascii_plain(a) && is_ascii_plain(b)) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-      if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-  }
-  const std::string la = to_lower(a), lb = to_lower(b);
-  const std::u32string ua = to_u32(la), ub = to_u32(lb);
-  return ua == ub ? 0 : (ua < ub ? -1 : 1);
 }
 
 bool emitted(const Key& k) {
@@ -348,7 +229,7 @@ void append_key_block(std::string& out, const Key& k) {
         out += buf;
       }
       out += '"';
-      std::vector<std::uint16_t> u(d.size() / 2 - 1);
+      std::u16string u(d.size() / 2 - 1, u'\0');
       for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<std::uint16_t>(d[2 * i] | (d[2 * i + 1] << 8));
       escape_units(out, u.data(), u.size(), false);
       out += "\"\n";
@@ -450,103 +331,7 @@ bool compute_spans(Key& k) {
   k.span = ok && begin ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view{};
   return ok;
 }
-
 }  // namespace
-
-// ---- Key ------------------------------------------------------------------------------------
-
-constexpr std::size_t kKeyChunk = 1024;
-
-KeyStore::KeyStore() {
-  root = new_key({}, nullptr);
-  root->dirty = false;
-}
-
-Key* KeyStore::new_key(std::string_view name, Key* parent) {
-  if (key_chunks.empty() || chunk_used == kKeyChunk) {
-    key_chunks.push_back(std::make_unique<Key[]>(kKeyChunk));
-    chunk_used = 0;
-  }
-  Key& k = key_chunks.back()[chunk_used++];
-  k.store = this;
-  k.name = name;
-  k.parent = parent;
-  return &k;
-}
-
-std::string_view KeyStore::keep(std::string_view name) { return names.emplace_back(name); }
-
-std::span<Value> Key::values() {
-  if (owns_values) return own;
-  return {store->values.data() + first_value, value_count};
-}
-
-std::span<const Value> Key::values() const { return const_cast<Key*>(this)->values(); }
-
-std::vector<Value>& Key::own_values() {
-  if (!owns_values) {
-    const auto v = values();
-    own.assign(v.begin(), v.end());
-    owns_values = true;
-  }
-  return own;
-}
-
-Key* Key::find_child(std::string_view n) const {
-  auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const Key* a, std::string_view b) { return upper_cmp(a->name, b) < 0; });
-  if (it != children.end() && upper_cmp((*it)->name, n) == 0) return *it;
-  // Upper-casing and folding disagree for a few characters outside ASCII; fall back to folding.
-  bool ascii = true;
-  for (unsigned char c : n)
-    if (c >= 0x80) ascii = false;
-  if (ascii) return nullptr;
-  for (Key* c : children)
-    if (same_name(c->name, n)) return c;
-  return nullptr;
-}
-
-Key* Key::add_child(std::string_view n, bool* created) { return add_child_named(n, false, created); }
-
-Key* Key::add_child_named(std::string_view n, bool stable, bool* created, int apart) {
-  if (created) *created = false;
-  auto make = [&]() {
-    if (apart >= 0) wine_order_differs = wine_order_differs || apart;
-    else if (!wine_order_differs)
-      for (unsigned char ch : n)
-        if ((ch >= 0x5B && ch <= 0x60) || ch >= 0x80) wine_order_differs = true;
-    if (created) *created = true;
-    return store->new_key(stable ? n : store->keep(n), this);
-  };
-  if (extra) extra->wine_sorted_valid = false;
-  if (children.empty() || upper_cmp(children.back()->name, n) < 0) {
-    if (children.empty()) children.reserve(4);  // one allocation for most families
-    children.push_back(make());
-    return children.back();
-  }
-  if (Key* found = find_child(n)) return found;
-  auto it = std::lower_bound(children.begin(), children.end(), n,
-                             [](const Key* a, std::string_view b) { return upper_cmp(a->name, b) < 0; });
-  return *children.insert(it, make());
-}
-
-bool Key::remove_child(const Key* child) {
-  for (auto it = children.begin(); it != children.end(); ++it)
-    if (*it == child) {
-      children.erase(it);
-      if (extra) extra->wine_sorted_valid = false;
-      return true;
-    }
-  return false;
-}
-
-Value* Key::find_value(std::string_view n) {
-  for (Value& v : values())
-    if (same_name(v.name, n)) return &v;
-  return nullptr;
-}
-
-const Value* Key::find_value(std::string_view n) const { return const_cast<Key*>(this)->find_value(n); }
 
 const std::vector<const Key*>& Key::wine_order() const {
   Extra& x = const_cast<Key*>(this)->more();
@@ -586,18 +371,6 @@ void Key::load_stamps() const {
   }
 }
 
-void Key::touch() {
-  stamps_pending = false;
-  for (Key* p = this; p && p->span_valid; p = p->parent) {
-    p->span_valid = false;
-    p->span = {};
-  }
-  dirty = true;
-  has_time = true;
-  modified = now_unix();
-  filetime = unix_to_filetime(modified);
-}
-
 // ---- Wine text format -----------------------------------------------------------------------
 
 bool is_wine_text_hive(std::string_view text) {
@@ -634,7 +407,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
   // Components of the previous key line, to skip the lookups of a shared prefix.
   std::vector<std::pair<std::string_view, Key*>> prev;
   std::vector<std::pair<std::string_view, Key*>> next_prev;
-  std::vector<std::uint16_t> units;
+  std::u16string units;
   std::vector<std::size_t> comp_ends;
   // Hashes of the value names of the current block: a duplicate name is found without comparing
   // every pair (keys with thousands of values exist).
@@ -760,7 +533,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       } else {
         units.clear();
         unescape(path, 0, '\0', units);
-        const std::string full = units_to_utf8(units);
+        const std::string full = from_utf16(units);
         std::size_t start = 0;
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
@@ -806,7 +579,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         units.clear();
         if (unescape(line, 8, '"', units) != std::string_view::npos) {
           current->has_class = true;
-          current->more().class_name = units_to_utf8(units);
+          current->more().class_name = from_utf16(units);
           continue;
         }
       }
@@ -870,7 +643,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           } else {
             units.clear();
             unescape(entry, 1, '"', units);
-            name = store.keep(units_to_utf8(units));
+            name = store.keep(from_utf16(units));
           }
         }
       }
@@ -893,18 +666,18 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       if (current->owns_values) {
         old = current->find_value(name);
       } else {
-        const std::uint64_t h = name_hash(name);
+        const std::uint64_t h = fold_case_hash(name);
         const auto vals = current->values();
         if (name_hashes.size() < 64) {
           for (std::size_t i = 0; i < name_hashes.size() && !old; ++i)
-            if (name_hashes[i] == h && same_name(vals[i].name, name)) old = &vals[i];
+            if (name_hashes[i] == h && iequals(vals[i].name, name)) old = &vals[i];
         } else {
           if (!many_used) {
             for (std::size_t i = 0; i < name_hashes.size(); ++i) many_names.emplace(name_hashes[i], static_cast<std::uint32_t>(i));
             many_used = true;
           }
           for (auto [it, end] = many_names.equal_range(h); it != end && !old; ++it)
-            if (same_name(vals[it->second].name, name)) old = &vals[it->second];
+            if (iequals(vals[it->second].name, name)) old = &vals[it->second];
         }
         if (!old) {
           if (many_used) many_names.emplace(h, static_cast<std::uint32_t>(name_hashes.size()));
@@ -974,13 +747,13 @@ bool decode_value(const Value& v, std::string& error) {
   };
   const std::size_t quote = d.find('"');
   if (d.starts_with('"') || d.starts_with("str(")) {
-    std::vector<std::uint16_t> u;
+    std::u16string u;
     const std::size_t end = unescape(d, quote + 1, '"', u);
     if (end == std::string_view::npos) return fail("string without closing quote");
     std::string_view tail = d.substr(end + 1);
     while (!tail.empty() && (tail.back() == ' ' || tail.back() == '\t')) tail.remove_suffix(1);
     if (!tail.empty()) return fail("text after the closing quote");
-    u.push_back(0);
+    u.push_back(u'\0');
     out.resize(u.size() * 2);
     for (std::size_t i = 0; i < u.size(); ++i) {
       out[2 * i] = static_cast<std::uint8_t>(u[i] & 0xFF);
@@ -1029,57 +802,6 @@ bool decode_value(const Value& v, std::string& error) {
   v.data = std::move(out);
   v.decoded = true;
   return true;
-}
-
-std::string key_path(const Key& k) {
-  std::vector<const Key*> chain;
-  for (const Key* p = &k; p->parent; p = p->parent) chain.push_back(p);
-  std::string out;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (!out.empty()) out += '\\';
-    out += (*it)->name;
-  }
-  return out;
-}
-
-std::uint64_t now_unix() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-std::uint64_t unix_to_filetime(std::uint64_t s) { return (s + 11644473600ULL) * 10000000ULL; }
-
-std::vector<std::uint8_t> utf8_to_utf16le(std::string_view utf8, bool terminate) {
-  const auto u = utf8_to_units(utf8);
-  std::vector<std::uint8_t> out;
-  out.reserve(u.size() * 2 + 2);
-  for (std::uint16_t c : u) {
-    out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  if (terminate) out.insert(out.end(), {0, 0});
-  return out;
-}
-
-std::string utf16le_to_utf8(const std::uint8_t* data, std::size_t units) {
-  std::vector<std::uint16_t> u(units);
-  for (std::size_t i = 0; i < units; ++i) u[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  return units_to_utf8(u);
-}
-
-std::size_t utf16_length(std::string_view utf8) {
-  std::size_t n = 0;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const auto c = static_cast<unsigned char>(utf8[pos]);
-    if (c < 0x80) {
-      ++pos;
-      ++n;
-    } else {
-      n += next_char(utf8, pos) >= 0x10000 ? 2 : 1;
-    }
-  }
-  return n;
 }
 
 }  // namespace platform::registry_detail

@@ -1,7 +1,9 @@
-// In-memory tree of one hive, and the Wine text format ("WINE REGISTRY Version 2") it is read
-// from and written to. Unchanged keys and values keep the exact bytes they were read with, so a
-// saved file differs from the loaded one only where something changed.
+// The in-memory tree of one hive: keys, their values, and the changes the registry calls make to
+// it. Keys and values read from a Wine text file keep views of the bytes they were read from (see
+// wine_format.h), so a saved file differs from the loaded one only where something changed.
 #pragma once
+
+#include "platform/registry/registry.h"
 
 #include <cstdint>
 #include <deque>
@@ -104,28 +106,6 @@ struct KeyStore {
   std::string_view keep(std::string_view name);
 };
 
-// Parse result of a Wine text hive. `text` owns the bytes the raw views point into; neither
-// moves once parsed (the hive holds it by pointer).
-struct TextHive {
-  std::string text;
-  std::string prelude;        // everything before the first key, verbatim
-  std::string relative_to;    // from ";; All keys relative to ...", unescaped
-  std::unique_ptr<KeyStore> store;
-  Key* root = nullptr;
-  bool spans_computed = false;
-};
-
-// True when the bytes start like a Wine text hive.
-[[nodiscard]] bool is_wine_text_hive(std::string_view text);
-// Parses `hive.text`. On failure returns false with a message naming the line.
-[[nodiscard]] bool parse_wine_hive(TextHive& hive, std::string& error);
-// A new, empty hive with the given header.
-void init_wine_hive(TextHive& hive, std::string_view relative_to);
-[[nodiscard]] std::string serialize_wine_hive(TextHive& hive);
-
-// Decodes a value read from a file (if not done yet). False with a message when the data is bad.
-[[nodiscard]] bool decode_value(const Value& v, std::string& error);
-
 // Full-path spelling of a key below the hive root ("Software\Classes").
 [[nodiscard]] std::string key_path(const Key& k);
 
@@ -133,9 +113,24 @@ void init_wine_hive(TextHive& hive, std::string_view relative_to);
 std::uint64_t now_unix();
 std::uint64_t unix_to_filetime(std::uint64_t unix_seconds);
 
-// UTF-16LE helpers.
-[[nodiscard]] std::vector<std::uint8_t> utf8_to_utf16le(std::string_view utf8, bool terminate);
-[[nodiscard]] std::string utf16le_to_utf8(const std::uint8_t* data, std::size_t units);
-[[nodiscard]] std::size_t utf16_length(std::string_view utf8);
+// One change, applied to the tree and, for regf hives, to the file through hivex.
+struct Change {
+  enum class Kind { SetValue, DeleteValue, CreateKey, DeleteKey };
+  Kind kind = Kind::SetValue;
+  std::vector<std::string> path;  // key below the hive root; CreateKey creates what is missing
+  std::string name;               // value name
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+};
+
+// Applies a change to a tree, checking it as Windows would. `changed` is false when the tree
+// already was so (a value set to the type and data it has, a key that exists).
+[[nodiscard]] RegError apply_to_tree(Key& root, const Change& change, bool& changed);
+
+// The key at `path` (exact walk through find_child); null when missing.
+[[nodiscard]] Key* find_key(Key& root, const std::vector<std::string>& path);
+
+// The thread's error detail (reg_error_detail).
+void set_detail(std::string text);
 
 }  // namespace platform::registry_detail
