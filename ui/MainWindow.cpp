@@ -1064,8 +1064,7 @@ void TMainWindow::actItemDeleteExecute() {
   // Only a file inside the plugin folder is deleted: a node's file name comes from the header
   // cache, which must not turn the command into a delete anywhere on the machine.
   const std::optional<std::string> full = platform::full_path(f);
-  const std::optional<std::string> folder = platform::full_path(objects_.GlobalOptions->PluginDir());
-  if (!full || !folder || !platform::iequals(platform::folder_part(*full), platform::join_path(*folder, ""))) {
+  if (!full || !tnpFileInsideFolder(*full, objects_.GlobalOptions->PluginDir())) {
     NQ_MBError(NQ_InsertParams(tnpUIStr(usDeleteOutside), {f, objects_.GlobalOptions->PluginDir()}));
     return;
   }
