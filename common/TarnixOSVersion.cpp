@@ -21,6 +21,7 @@ TWindowsVersionInfo machine_version() {
   }
   info.major = static_cast<int>(v->major);
   info.minor = static_cast<int>(v->minor);
+  info.server = v->server;
   return info;
 }
 
@@ -39,6 +40,7 @@ int TTarnixOSVersion::RunningOSFromVersion(const TWindowsVersionInfo& v) {
       return 3;
     case TWindowsVersionInfo::Platform::NT:
       if (v.major < 5) return 2;
+      if (v.major > 5) return v.server ? 7 : 6;
       if (v.minor == 0) return 4;
       if (v.minor == 1) return 6;
       return 7;

@@ -13,6 +13,7 @@ struct TWindowsVersionInfo {
   Platform platform = Platform::Other;
   int major = 0;
   int minor = 0;
+  bool server = false;  // the product type of a server (NT)
 };
 
 class TTarnixOSVersion {
@@ -22,8 +23,9 @@ class TTarnixOSVersion {
   // For a version that is already known.
   explicit TTarnixOSVersion(const TWindowsVersionInfo& version);
 
-  // 1 Windows 95, 2 NT, 3 98, 4 2000, 5 ME, 6 XP, 7 Server 2003. Throws std::runtime_error for a
-  // platform that is neither 9x nor NT.
+  // 1 Windows 95, 2 NT, 3 98, 4 2000, 5 ME, 6 XP, 7 Server 2003. An NT version above 5.2 (Vista
+  // and later, what Wine prefixes report) counts as the newest known: 6 for a workstation, 7 for
+  // a server. Throws std::runtime_error for a platform that is neither 9x nor NT.
   [[nodiscard]] static int RunningOSFromVersion(const TWindowsVersionInfo& version);
 
   [[nodiscard]] int RunningOS() const { return running_os_; }

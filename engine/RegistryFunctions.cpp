@@ -5,8 +5,10 @@
 #include "engine/TarnixException.h"
 #include "engine/tnpEngine_Strings.h"
 #include "platform/path.h"
+#include "platform/registry/wine_server.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -22,6 +24,14 @@ constexpr std::size_t kBinaryReadLimit = 512;
   throw ETarnixException::CreateFmt(tnpEngineText(Entry), Args);
 }
 
+// A write that the registry refused: while Wine's server runs on the machine that is the
+// reason (it would overwrite the change), and the user learns what to do.
+[[noreturn]] void FailWrite(int Entry, const std::vector<std::string>& Args) {
+  std::string text = ETarnixException::CreateFmt(tnpEngineText(Entry), Args).what();
+  if (platform::wine_server_running_on_machine()) text += "\r\n" + tnpEngineText(esRegWineRunning);
+  throw ETarnixException(text);
+}
+
 std::string DoubleBackslashes(std::string_view Text) { return NQ_ReplaceAll(Text, "\\", "\\\\"); }
 
 // Upper case with every run of backslashes as one and no backslash at either end, so that two
@@ -34,6 +44,27 @@ std::string CanonicalKeyPath(std::string_view Path) {
   }
   while (!out.empty() && out.back() == '\\') out.pop_back();
   return out;
+}
+
+// The key a path reaches after the link keys on its way: the deepest key that exists, named as the
+// registry names it after following links, then the rest as written.
+std::string ReachedKeyPath(const platform::RegKey& Root, std::string_view Path) {
+  std::vector<std::string_view> parts;
+  for (std::size_t i = 0; i < Path.size();) {
+    const std::size_t j = std::min(Path.find('\\', i), Path.size());
+    if (j > i) parts.push_back(Path.substr(i, j - i));
+    i = j + 1;
+  }
+  for (std::size_t n = parts.size(); n > 0; --n) {
+    std::string prefix;
+    for (std::size_t i = 0; i < n; ++i) prefix += (i ? "\\" : "") + std::string(parts[i]);
+    platform::RegKey key;
+    if (platform::reg_open_key(Root, prefix, platform::kKeyRead, key) != platform::kErrorSuccess) continue;
+    std::string reached = key.path();
+    for (std::size_t i = n; i < parts.size(); ++i) reached += "\\" + std::string(parts[i]);
+    return reached;
+  }
+  return std::string(Path);
 }
 
 std::string Hex2(unsigned Byte) {
@@ -170,16 +201,27 @@ bool TInnerPlugin_Registry::OpenRegPath(Open How) {
   key_.reset();
   keyOpen_ = false;
   const platform::RegKey root(parsed_.Root);
+  // A link key already in a hive can lead into the suite's own settings under any name: the guard
+  // compares the key reached too, before anything is read, created or written.
+  const std::string base = CanonicalKeyPath(values_.RegistryBasePath);
+  auto guardReached = [&](const std::string& Reached) {
+    if (!base.empty() && CanonicalKeyPath(Reached).find(base) != std::string::npos) {
+      key_.reset();
+      Fail(esRegGuard);
+    }
+  };
   platform::RegError rc;
   if (How == Open::Read) {
     rc = platform::reg_open_key(root, parsed_.MountedKeyPath, platform::kKeyRead, key_);
+    if (rc == platform::kErrorSuccess) guardReached(key_.path());
   } else {
+    guardReached(ReachedKeyPath(root, parsed_.MountedKeyPath));
     const std::uint32_t access = platform::kKeyQueryValue | platform::kKeySetValue |
                                  platform::kKeyCreateSubKey | platform::kKeyEnumerateSubKeys;
     rc = How == Open::WriteCreate ? platform::reg_create_key(root, parsed_.MountedKeyPath, access, key_)
                                   : platform::reg_open_key(root, parsed_.MountedKeyPath, access, key_);
     if (rc != platform::kErrorSuccess && How == Open::WriteCreate)
-      Fail(esRegCreateFailed, {parsed_.RootName + parsed_.KeyPath});
+      FailWrite(esRegCreateFailed, {parsed_.RootName + parsed_.KeyPath});
   }
   keyOpen_ = rc == platform::kErrorSuccess;
   if (!keyOpen_) key_.reset();
@@ -403,9 +445,9 @@ void TInnerPlugin_Registry::WriteValue(const std::string& Path, const Variant& V
     if (Type == 5) {
       std::string joined;
       for (const std::string& item : items) joined += item + '|';
-      Fail(esRegWriteParse, {joined});
+      FailWrite(esRegWriteParse, {joined});
     }
-    Fail(esRegWriteFailed, {text, Path});
+    FailWrite(esRegWriteFailed, {text, Path});
   }
   MarkRegChanged();
 }
@@ -423,7 +465,7 @@ void TInnerPlugin_Registry::DeleteValue(const std::string& Path) {
   ParseRegPath(Path, false);
   if (!OpenRegPath(Open::Write) ||
       platform::reg_delete_value(key_, parsed_.ValueName) != platform::kErrorSuccess)
-    Fail(esRegDeleteValueFailed, {Path});
+    FailWrite(esRegDeleteValueFailed, {Path});
   MarkRegChanged();
 }
 
@@ -456,7 +498,7 @@ void TInnerPlugin_Registry::DeletePath(const std::string& Path) {
              platform::kErrorSuccess &&
          platform::reg_delete_key(parent, last) == platform::kErrorSuccess;
   }
-  if (!ok) Fail(esRegDeletePathFailed, {Path});
+  if (!ok) FailWrite(esRegDeletePathFailed, {Path});
   MarkRegChanged();
 }
 

@@ -58,6 +58,7 @@ const std::map<int, std::string>& BuiltIn() {
       {esConfirmIntro, "The plugin would like to make the following change(s) to your system:"},
       {esConfirmAction, "%1"},
       {esConfirmQuestion, "Do you allow this? Note: If you select \"No\", the plugin is not allowed to perform this action so no changes will be made and it will be shut down."},
+      {esRegWineRunning, "Wine is running on this machine and would overwrite the change. Close its programs (or run \"wineserver -k\") and try again."},
       {esRegTypeUnknown, "Unable to read \"%s\" from registry - the type of the requested value is unknown"},
       {esRegWriteTypeUnknown, "The value \"%s\" as TYPE parameter for RegWriteValue() is not known"},
       {esRegValueTypeMissing, "Unable to retrieve the type of value \"%s\" as it does not exist in the registry"},

@@ -62,6 +62,8 @@ enum TnpEngineStr : int {
   esConfirmIntro = 65428,
   esConfirmAction = 65429,
   esConfirmQuestion = 65430,
+  // Added to a registry write failure while Wine's server runs on the machine.
+  esRegWineRunning = 65431,
   esRegTypeUnknown = 65440,
   esRegWriteTypeUnknown = 65441,
   esRegValueTypeMissing = 65442,

@@ -424,7 +424,7 @@ bool open_plain_for_reading(std::string_view path, int& fd, std::string& windows
     host += name;
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
   }
-  if (full->size() <= 3 || in_secrets_folder(host)) return false;
+  if (full->size() <= 3 || in_secrets_folder(host) || in_machine_files(Machine::current(), host)) return false;
   struct open_how how{};
   how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   how.resolve = RESOLVE_NO_SYMLINKS;

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -68,17 +71,27 @@ namespace {
 
 fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
+std::atomic<long long> g_lock_wait_ms{FileLock::kDefaultWait.count()};
+
+// Waits a bounded time: a holder that hangs (a stopped process, a dead NFS client) must not hang
+// every writer behind it. ETIMEDOUT when the time is up.
 int flock_exclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR) return errno;
-  return 0;
+  const auto limit = std::chrono::milliseconds(g_lock_wait_ms.load());
+  const auto start = std::chrono::steady_clock::now();
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno;
+    if (std::chrono::steady_clock::now() - start >= limit) return ETIMEDOUT;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
+  }
 }
 
 }  // namespace
 
-int FileLock::lock_beside(const fs::path& file) {
-  return lock(folder_of(file) / ("." + file.filename().string() + ".lock"), true);
-}
+int FileLock::lock_beside(const fs::path& file) { return lock(path_beside(file), true); }
 
 int FileLock::lock(const fs::path& path, bool create) {
   unlock();
@@ -88,6 +101,12 @@ int FileLock::lock(const fs::path& path, bool create) {
   if (const int e = flock_exclusive(fd.get())) return e;
   fd_ = std::move(fd);
   return 0;
+}
+
+void FileLock::set_wait_limit(std::chrono::milliseconds limit) { g_lock_wait_ms.store(limit.count()); }
+
+std::filesystem::path FileLock::path_beside(const std::filesystem::path& file) {
+  return folder_of(file) / ("." + file.filename().string() + ".lock");
 }
 
 void FileLock::unlock() {

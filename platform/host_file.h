@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -59,6 +60,11 @@ class FileLock {
   [[nodiscard]] int lock_beside(const std::filesystem::path& file);
   // Locks the entry itself (a folder, or a lock file that is never replaced).
   [[nodiscard]] int lock(const std::filesystem::path& path, bool create = false);
+  // The lock file lock_beside takes.
+  [[nodiscard]] static std::filesystem::path path_beside(const std::filesystem::path& file);
+  // How long lock() waits for another holder before it fails with ETIMEDOUT (for the process).
+  static constexpr std::chrono::milliseconds kDefaultWait{30000};
+  static void set_wait_limit(std::chrono::milliseconds limit);
   void unlock();
   [[nodiscard]] bool locked() const { return static_cast<bool>(fd_); }
 

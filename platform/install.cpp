@@ -12,9 +12,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/com/com.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/wine_server.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -96,6 +98,10 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
   InstallReport report;
   std::error_code ec;
   if (!fs::is_directory(build_bin, ec)) throw std::runtime_error("no build folder " + build_bin.string());
+  // Wine would overwrite the registration; nothing is copied either, so the machine stays as it is.
+  if (machine.exists() && registry_detail::wine_server_running(machine.root()))
+    throw std::runtime_error("cannot install into " + machine.root().string() + ": " +
+                             registry_detail::wine_server_running_text());
   if (!machine.exists()) {
     Machine::create(machine.root());
     report.machine_created = true;
@@ -145,12 +151,15 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
     while (!name.empty() && name.back() == '\\') name.pop_back();
     if (!name.empty()) ensure_folder(machine, report.folder + "\\" + name);
   }
-  report.com_servers = register_com_servers(machine, bin);
+  ComRegistration com = register_com_servers(machine, bin);
+  report.com_servers = std::move(com.registered);
+  report.com_left = std::move(com.left);
+  report.com_failed = std::move(com.failed);
   if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return report;
 }
 
-std::vector<std::string> register_com_servers(const Machine& machine, const std::string& bin_folder) {
+ComRegistration register_com_servers(const Machine& machine, const std::string& bin_folder) {
   // The COM files are the ones cfg\system.cfg names under SysFile_COM_*, as the registration
   // tool reads them. A server registers the path it was loaded from, so the installed copy is
   // the one loaded.
@@ -159,29 +168,42 @@ std::vector<std::string> register_com_servers(const Machine& machine, const std:
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   RegWriteBatch batch;
-  std::vector<std::string> registered;
+  ComRegistration result;
   const fs::path host_bin = host_of(machine, bin_folder);
   std::error_code ec;
   for (const std::string& name : names) {
     const fs::path library = host_bin / name;
     // A server that this build does not make yet is left for a later install.
     if (!fs::is_regular_file(library, ec)) continue;
+    const std::string windows_name = bin_folder + "\\" + name;
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error("cannot load " + library.string() + ": " + ::dlerror());
+    if (!handle) {
+      const char* why = ::dlerror();
+      result.failed.push_back(windows_name + ": cannot load: " + (why ? why : "unknown error"));
+      continue;
+    }
     using RegisterFn = std::int32_t (*)();
     auto fn = reinterpret_cast<RegisterFn>(::dlsym(handle, "DllRegisterServer"));
-    const std::string windows_name = bin_folder + "\\" + name;
-    if (!fn) throw std::runtime_error(windows_name + " has no DllRegisterServer");
-    const std::int32_t hr = fn();
-    if (hr < 0) {
-      char code[16];
-      std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
-      throw std::runtime_error("registering " + windows_name + " failed (0x" + code + ")");
+    if (!fn) {
+      result.failed.push_back(windows_name + " has no DllRegisterServer");
+      continue;
     }
-    registered.push_back(windows_name);
+    com::clear_error_info();
+    const std::int32_t hr = fn();
+    if (hr >= 0) {
+      result.registered.push_back(windows_name);
+      continue;
+    }
+    const auto info = com::take_error_info();
+    std::string text = info && !info->description.empty() ? info->description : windows_name;
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+    text += std::string(" (0x") + code + ")";
+    if (hr == com::SELFREG_E_CLASS || hr == com::SELFREG_E_TYPELIB) result.left.push_back(std::move(text));
+    else result.failed.push_back(std::move(text));
   }
   if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
-  return registered;
+  return result;
 }
 
 }  // namespace platform

@@ -21,9 +21,20 @@ struct InstallReport {
   std::vector<std::string> programs;  // Windows paths of the programs and libraries copied
   std::vector<std::string> files;     // Windows paths of the installation files copied
   std::vector<std::string> com_servers;  // registered COM servers (see register_com_servers)
+  std::vector<std::string> com_left;     // servers left unregistered: another program holds their identifiers
+  std::vector<std::string> com_failed;   // servers whose registration failed (the registry unchanged)
 };
 
-// Creates the machine when it is missing, then copies. Test programs and benchmarks of the build
+// What registering the COM servers did, one text per server; the texts of `left` and `failed`
+// name the library file and the class or interface, and why.
+struct ComRegistration {
+  std::vector<std::string> registered;  // Windows paths of the servers registered
+  std::vector<std::string> left;
+  std::vector<std::string> failed;
+};
+
+// Creates the machine when it is missing, then copies. Refused (std::runtime_error) before anything
+// is changed while Wine's server runs on the machine. Test programs and benchmarks of the build
 // (names ending in _test, _tests, _bench, _benchmark or _fuzz, names with "Test", and the build
 // tools vbsrun and tnp_tlbgen) are left out. Existing files are
 // replaced; files of the installation that the build no longer has stay. Throws
@@ -33,8 +44,10 @@ struct InstallReport {
 
 // Registers the suite's COM servers in the machine: loads each COM file that the installation's
 // cfg\system.cfg names (SysFile_COM_*) from its bin folder and calls its DllRegisterServer. The machine must be the
-// process's current machine (Machine::set_current), since the servers write its registry.
-// Throws std::runtime_error naming the library whose registration failed.
-[[nodiscard]] std::vector<std::string> register_com_servers(const Machine& machine, const std::string& bin_folder);
+// process's current machine (Machine::set_current), since the servers write its registry. Each
+// server registers on its own: one that fails leaves the registry as it was and the others still
+// register. A server whose identifiers another program holds (a Wine prefix registers its own
+// Script Control) is left, not failed: the suite's programs create that class from its own library.
+[[nodiscard]] ComRegistration register_com_servers(const Machine& machine, const std::string& bin_folder);
 
 }  // namespace platform

@@ -36,8 +36,11 @@ bool is_device_name(std::string_view name) {
   for (const char* d : kDevices) {
     if (base == d) return true;
   }
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-         base[3] <= '9';
+  if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
+  // COM0..COM9 and LPT0..LPT9, and the superscript digits one to three (UTF-8), which current
+  // Windows reserves too.
+  const std::string_view n = std::string_view(base).substr(3);
+  return (n.size() == 1 && n[0] >= '0' && n[0] <= '9') || n == "\xC2\xB9" || n == "\xC2\xB2" || n == "\xC2\xB3";
 }
 
 // Checks one name; empty result means refused (last error set).
@@ -76,6 +79,24 @@ bool within(const fs::path& p, const fs::path& root) {
 
 bool inside_any_drive(const fs::path& p, const std::vector<Drive>& drives) {
   return std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return within(p, d.root); });
+}
+
+// Where a link leads: the chain followed to its end (at most 40 links, as the kernel allows),
+// the folders above made canonical. A link that points nowhere still names the entry a write
+// through it would create, so that is what the drives are checked against.
+std::optional<fs::path> link_target(const fs::path& link) {
+  fs::path p = link;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    fs::path to = fs::read_symlink(p, ec);
+    if (ec) return std::nullopt;
+    if (to.is_relative()) to = p.parent_path() / to;
+    p = fs::weakly_canonical(to, ec);
+    if (ec) return std::nullopt;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+  }
+  return std::nullopt;
 }
 
 // A host folder and a name below it, with one separator between.
@@ -253,6 +274,34 @@ bool inside_secrets(const std::string& host) {
 
 bool in_secrets_folder(const std::string& host) { return inside_secrets(host); }
 
+bool in_machine_files(const Machine& machine, const std::string& host) {
+  static std::mutex mutex;
+  static fs::path for_root;
+  static std::string canonical;
+  std::string root;
+  {
+    std::lock_guard lock(mutex);
+    if (for_root != machine.root()) {
+      std::error_code ec;
+      fs::path c = fs::weakly_canonical(machine.root(), ec);
+      canonical = (ec ? machine.root() : c).lexically_normal().string();
+      while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
+      for_root = machine.root();
+    }
+    root = canonical;
+  }
+  const bool plain = host.find("//") == std::string::npos && host.find("/.") == std::string::npos;
+  const std::string target = plain ? host : fs::path(host).lexically_normal().string();
+  if (!(target.starts_with(root) && (target.size() == root.size() || target[root.size()] == '/'))) return false;
+  // Inside the machine folder only its drives (drive_c/) are open to Windows paths.
+  const fs::path path(target);
+  for (const Drive& d : machine.drives()) {
+    const std::string r = d.root.string();
+    if (r.size() > root.size() && r.starts_with(root) && r[root.size()] == '/' && within(path, d.root)) return false;
+  }
+  return true;
+}
+
 std::optional<HostPath> resolve(const Machine& machine, std::string_view windows_path, bool follow_last_link) {
   struct stat st;
   return resolve_status(machine, windows_path, follow_last_link, st);
@@ -301,10 +350,9 @@ std::optional<HostPath> resolve_status(const Machine& machine, std::string_view 
       continue;
     }
     if (S_ISLNK(st.st_mode) && (!last || follow_last_link)) {
-      std::error_code ec;
-      fs::path target = fs::weakly_canonical(next, ec);
-      if (ec || !inside_any_drive(target, drives)) return fail<HostPath>(kErrorAccessDenied);
-      next = target.string();
+      auto target = link_target(next);
+      if (!target || !inside_any_drive(*target, drives)) return fail<HostPath>(kErrorAccessDenied);
+      next = target->string();
       if (::stat(next.c_str(), &st) != 0) {
         result.exists = false;
         if (!last) result.parent_exists = false;
@@ -315,7 +363,7 @@ std::optional<HostPath> resolve_status(const Machine& machine, std::string_view 
     if (!last && !S_ISDIR(st.st_mode)) return fail<HostPath>(kErrorPathNotFound);
     current = std::move(next);
   }
-  if (inside_secrets(current)) return fail<HostPath>(kErrorAccessDenied);
+  if (inside_secrets(current) || in_machine_files(machine, current)) return fail<HostPath>(kErrorAccessDenied);
   if (parts.empty() && ::stat(current.c_str(), &status) != 0) result.exists = false;
   result.host = std::move(current);
   return result;

@@ -65,6 +65,12 @@ struct HostPath {
 // True when a host path (absolute) lies in the user's secrets folder, which resolve() refuses.
 [[nodiscard]] bool in_secrets_folder(const std::string& host);
 
+// True when a host path (absolute) lies in the machine's own files, which resolve() refuses as it
+// refuses the secrets folder: the machine folder itself and everything in it but its drives
+// (the hive files, the drive and hive mount tables, the lock and attribute files, dosdevices/).
+// A Wine prefix's Z: of "/" reaches them otherwise, around the registry's guard.
+[[nodiscard]] bool in_machine_files(const Machine& machine, const std::string& host);
+
 // GetLongPathName: the full path of an existing entry with its names as the disk spells them
 // ("C:\PROGRA~1" has no short form here, so only letter case changes). Fails with 2 or 3.
 [[nodiscard]] std::optional<std::string> long_path_name(std::string_view windows_path);

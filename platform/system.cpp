@@ -111,6 +111,10 @@ std::optional<OsVersion> windows_version() {
       v.build = parse_number(*b);
     }
     v.service_pack = reg_text(Root::LocalMachine, kNtVersionKey, "CSDVersion").value_or("");
+    // What winecfg writes for a server version; a workstation says "WinNT".
+    const std::string product =
+        reg_text(Root::LocalMachine, "System\\CurrentControlSet\\Control\\ProductOptions", "ProductType").value_or("");
+    v.server = iequals(product, "ServerNT") || iequals(product, "LanmanNT");
     return v;
   }
   if (auto text = reg_text(Root::LocalMachine, k9xVersionKey, "VersionNumber")) {

@@ -27,12 +27,14 @@ struct OsVersion {
   std::uint32_t minor = 0;
   std::uint32_t build = 0;
   std::string service_pack;  // CSDVersion
+  bool server = false;       // wProductType of a server or domain controller (NT only)
 };
 
 // GetVersionEx of the machine: HKLM\Software\Microsoft\Windows NT\CurrentVersion gives an NT
 // machine (CurrentMajorVersionNumber/CurrentMinorVersionNumber when present, else CurrentVersion
 // "M.m"); without it, HKLM\Software\Microsoft\Windows\CurrentVersion\VersionNumber ("4.10.1998")
-// gives a 9x machine; with neither it fails (last error 2).
+// gives a 9x machine; with neither it fails (last error 2). An NT machine is a server when
+// HKLM\System\CurrentControlSet\Control\ProductOptions\ProductType is "ServerNT" or "LanmanNT".
 [[nodiscard]] std::optional<OsVersion> windows_version();
 
 // GetUserName: HKCU\Volatile Environment\USERNAME, else the last name of the user's profile

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Builds the suite, installs it into the default machine and starts it.
 set -euo pipefail
+# A relative WINEPREFIX names a folder from where the command was started, not from the clone.
+if [ -n "${WINEPREFIX:-}" ] && [ "${WINEPREFIX#/}" = "$WINEPREFIX" ]; then
+  WINEPREFIX="$(realpath -ms -- "$WINEPREFIX")"
+  export WINEPREFIX
+fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash tools/deps.sh

@@ -3,7 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
-bash tools/deps.sh
+TNP_WITH_WINE=1 bash tools/deps.sh
 
 build="${TNP_BUILD_DIR:-build}"
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTNP_BENCHMARKS=OFF)

@@ -3,6 +3,7 @@
 #include "common/TarnixOSVersion.h"
 #include "platform/file.h"
 #include "platform/tests/test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,8 +25,10 @@ TEST(RunningOS, CodesOfTheWindowsVersions) {
       {{Platform::Win9x, 4, 0}, 1},   {{Platform::Win9x, 4, 10}, 3},  {{Platform::Win9x, 4, 90}, 5},
       {{Platform::NT, 4, 0}, 2},      {{Platform::NT, 3, 51}, 2},     {{Platform::NT, 5, 0}, 4},
       {{Platform::NT, 5, 1}, 6},      {{Platform::NT, 5, 2}, 7},
-      {{Platform::NT, 6, 1}, 6},      // Windows 7, by the minor version: XP
-      {{Platform::NT, 10, 0}, 4},     // Windows 10, by the minor version: 2000
+      {{Platform::NT, 5, 2, true}, 7},
+      // Later versions count as the newest known one: XP, or 2003 for a server.
+      {{Platform::NT, 6, 0}, 6},      {{Platform::NT, 6, 1}, 6},      {{Platform::NT, 10, 0}, 6},
+      {{Platform::NT, 6, 0, true}, 7}, {{Platform::NT, 10, 0, true}, 7},
   };
   for (const Case& c : cases) {
     TTarnixOSVersion os(c.version);
@@ -82,20 +85,24 @@ TEST(RunningOS, OfTheMachine) {
   const std::string header = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
   struct Case {
     const char* name;
-    const char* system_reg;  // nullptr: the skeleton; "": the shared Wine prefix of Windows 7
+    const char* system_reg;  // nullptr: the skeleton; "": the run's Wine prefix (Windows 7)
     int code;
   } cases[] = {
       {"XP skeleton", nullptr, 6},
       {"Windows 7 prefix", "", 6},
       {"98", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1700000000\n\"VersionNumber\"=\"4.10.1998\"\n", 3},
       {"Server 2003", "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] 1700000000\n\"CurrentVersion\"=\"5.2\"\n", 7},
+      {"Server 2008 R2",
+       "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] 1700000000\n\"CurrentVersion\"=\"6.1\"\n\n"
+       "[System\\\\CurrentControlSet\\\\Control\\\\ProductOptions] 1700000000\n\"ProductType\"=\"ServerNT\"\n",
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempMachine m;
     if (c.system_reg && !*c.system_reg) {
-      std::filesystem::copy_file(TNP_SOURCE_DIR "/../shared/testdata/wine-prefix/system.reg", m.root() / "system.reg",
-                                 std::filesystem::copy_options::overwrite_existing);
+      if (!platform::testing::wine_prefix_missing().empty()) continue;  // the Wine tests say why
+      platform::testing::copy_wine_registry(m.root());
     } else if (c.system_reg) {
       TempMachine::write(m.root() / "system.reg", header + c.system_reg);
     }

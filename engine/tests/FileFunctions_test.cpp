@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -339,6 +342,32 @@ TEST_F(NqsetTest, TextFileOpenEditSave) {
   EXPECT_EQ(Init("x = TxtGetLineCount()"), noFile);
   EXPECT_EQ(Eval("TxtOpen(\"\")"), Variant::from_i4(0));
   EXPECT_EQ(Init("x = TxtGetLineCount()"), noFile) << "an empty name opens nothing";
+}
+
+TEST_F(NqsetTest, AFailedTextSaveLeavesTheOldTextWhole) {
+  std::string old;
+  for (int i = 0; i < 100; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  machine.Write("C:\\data\\big.txt", old);
+  ASSERT_EQ(Eval("TxtOpen(\"C:\\data\\big.txt\")"), Variant::from_i4(100));
+  ASSERT_EQ(Apply("For i = 1 To 1000\nTxtSetLine 0, \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\nNext"), "");
+  // A full disk: no file of this process may grow past 4 KB while it saves.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string error = Apply("TxtSave");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(error, "");
+  EXPECT_EQ(machine.Read("C:\\data\\big.txt"), old);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(machine.Host("C:\\data"))) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"big.txt"}) << "no temporary file stays behind";
+  // With room again the same save goes through.
+  ASSERT_EQ(Apply("TxtSave"), "");
+  EXPECT_EQ(machine.Read("C:\\data\\big.txt").size(), old.size() + 1000 * 32);
 }
 
 TEST_F(NqsetTest, TextFilesKeepTheirEncoding) {

@@ -80,6 +80,98 @@ class Writer {
   std::vector<std::string> problems_;
 };
 
+// The writes of one registration, checked first and then made together: when one fails, the
+// values set so far get their old data back and the keys created so far go again.
+class Plan {
+ public:
+  void text(const std::string& subkey, std::string_view name, std::string_view value) {
+    steps_.push_back({subkey, std::string(name), RegValue::from_string(value)});
+  }
+  void remove_value(const std::string& subkey, std::string_view name) {
+    steps_.push_back({subkey, std::string(name), std::nullopt});
+  }
+
+  // "" when every write was made, else what failed (the registry left as before).
+  std::string apply() {
+    for (const Step& s : steps_) {
+      if (const std::string failure = make(s); !failure.empty()) {
+        undo();
+        return failure;
+      }
+    }
+    return {};
+  }
+
+ private:
+  struct Step {
+    std::string subkey;
+    std::string name;
+    std::optional<RegValue> value;  // none: delete the value
+  };
+  struct Undo {
+    std::string subkey;
+    std::string name;
+    std::optional<RegValue> old;  // none: the value did not exist
+  };
+
+  std::string make(const Step& s) {
+    RegKey key;
+    if (!s.value) {
+      if (reg_open_key(HKEY_CLASSES_ROOT, s.subkey, kKeyQueryValue | kKeySetValue, key) != kErrorSuccess) return {};
+      RegValue old;
+      if (reg_query_value(key, s.name, old) != kErrorSuccess) return {};
+      if (const RegError e = reg_delete_value(key, s.name); e != kErrorSuccess && e != kErrorFileNotFound)
+        return failure("HKEY_CLASSES_ROOT\\" + s.subkey, e);
+      undo_.push_back({s.subkey, s.name, std::move(old)});
+      return {};
+    }
+    // The missing keys on the way, outermost first, so that undo removes them innermost first.
+    std::vector<std::string> missing;
+    for (std::string k = s.subkey;;) {
+      RegKey probe;
+      if (reg_open_key(HKEY_CLASSES_ROOT, k, kKeyQueryValue, probe) == kErrorSuccess) break;
+      missing.push_back(k);
+      const std::size_t cut = k.rfind('\\');
+      if (cut == std::string::npos) break;
+      k.resize(cut);
+    }
+    RegError e = reg_create_key(HKEY_CLASSES_ROOT, s.subkey, kKeyQueryValue | kKeySetValue, key);
+    if (e != kErrorSuccess) {
+      // A part of the path may have been made before the failure.
+      for (const auto& k : missing) created_.push_back(k);
+      return failure("HKEY_CLASSES_ROOT\\" + s.subkey, e);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) created_.push_back(*it);
+    RegValue old;
+    std::optional<RegValue> before;
+    if (reg_query_value(key, s.name, old) == kErrorSuccess) before = std::move(old);
+    if (before && *before == *s.value) return {};
+    e = reg_set_value(key, s.name, *s.value);
+    if (e != kErrorSuccess) return failure("HKEY_CLASSES_ROOT\\" + s.subkey, e);
+    undo_.push_back({s.subkey, s.name, std::move(before)});
+    return {};
+  }
+
+  void undo() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      RegKey key;
+      if (reg_open_key(HKEY_CLASSES_ROOT, it->subkey, kKeySetValue, key) != kErrorSuccess) continue;
+      if (it->old) (void)reg_set_value(key, it->name, *it->old);
+      else (void)reg_delete_value(key, it->name);
+    }
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) (void)reg_delete_key(HKEY_CLASSES_ROOT, *it);
+  }
+
+  static std::string failure(const std::string& where, RegError e) {
+    const std::string& detail = reg_error_detail();
+    return "unable to write " + where + " (error " + std::to_string(e) + (detail.empty() ? "" : ": " + detail) + ")";
+  }
+
+  std::vector<Step> steps_;
+  std::vector<Undo> undo_;
+  std::vector<std::string> created_;
+};
+
 bool is_elf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   char magic[4] = {};
@@ -113,32 +205,39 @@ HRESULT InprocServer::register_server(const std::filesystem::path& library_file)
     set_error_info({"The server library is not inside the machine: " + library_file.string(), {}, {}});
     return E_FAIL;
   }
-  Writer w;
+  // Every entry is checked before the first write: an identifier that another program holds
+  // leaves the registry as it was, and so does a write that fails part-way (rolled back).
+  Plan plan;
+  std::vector<std::string> foreign;
+  HRESULT refusal = S_OK;
+  const std::string where = *library + ": ";
   const std::string libid = library_.libid.to_string();
   const std::string version = version_of(library_);
   const std::string tl = "TypeLib\\" + libid + "\\" + version;
 
   const auto registered_lib = read_text(tl + "\\0\\win32");
-  const bool lib_ours = !registered_lib || is_ours(*registered_lib, *library);
-  if (!lib_ours) {
-    w.problem("The type library " + libid + " is registered by another program: " + *registered_lib);
-  } else {
-    w.text(tl, "", library_.help);
-    w.text(tl + "\\0\\win32", "", *library);
-    w.text(tl + "\\FLAGS", "", "0");
-    w.text(tl + "\\HELPDIR", "", folder_of(*library));
-    for (const InterfaceInfo& i : library_.interfaces) {
-      const std::string key = "Interface\\" + i.iid.to_string();
-      const auto owner = read_text(key + "\\TypeLib");
-      if (owner && !platform::iequals(*owner, libid)) {
-        w.problem("The interface " + i.iid.to_string() + " belongs to another type library: " + *owner);
-        continue;
-      }
-      w.text(key, "", i.name);
-      w.text(key + "\\ProxyStubClsid32", "", kAutomationProxy);
-      w.text(key + "\\TypeLib", "", libid);
-      w.text(key + "\\TypeLib", "Version", version);
+  if (registered_lib && !is_ours(*registered_lib, *library)) {
+    foreign.push_back(where + "the type library " + std::string(library_.name) + " " + libid +
+                      " is registered by another program: " + *registered_lib);
+    refusal = SELFREG_E_TYPELIB;
+  }
+  plan.text(tl, "", library_.help);
+  plan.text(tl + "\\0\\win32", "", *library);
+  plan.text(tl + "\\FLAGS", "", "0");
+  plan.text(tl + "\\HELPDIR", "", folder_of(*library));
+  for (const InterfaceInfo& i : library_.interfaces) {
+    const std::string key = "Interface\\" + i.iid.to_string();
+    const auto owner = read_text(key + "\\TypeLib");
+    if (owner && !platform::iequals(*owner, libid)) {
+      foreign.push_back(where + "the interface " + std::string(i.name) + " " + i.iid.to_string() +
+                        " belongs to another type library: " + *owner);
+      refusal = SELFREG_E_TYPELIB;
+      continue;
     }
+    plan.text(key, "", i.name);
+    plan.text(key + "\\ProxyStubClsid32", "", kAutomationProxy);
+    plan.text(key + "\\TypeLib", "", libid);
+    plan.text(key + "\\TypeLib", "Version", version);
   }
 
   for (const ServerClass& sc : classes_) {
@@ -148,26 +247,47 @@ HRESULT InprocServer::register_server(const std::filesystem::path& library_file)
     const std::string key = "CLSID\\" + id;
     const auto registered = read_text(key + "\\InprocServer32");
     if (registered && !is_ours(*registered, *library)) {
-      w.problem("The class " + std::string(c.name) + " " + id + " is registered by another program: " + *registered);
+      foreign.push_back(where + "the class " + std::string(c.name) + " " + id + " is registered by another program: " +
+                        *registered);
+      refusal = SELFREG_E_CLASS;
       continue;
     }
     const std::string progid = std::string(library_.name) + "." + std::string(c.name);
     const auto progid_owner = read_text(progid + "\\CLSID");
-    w.text(key, "", c.help.empty() ? c.name : c.help);
-    w.text(key + "\\InprocServer32", "", *library);
-    if (c.threading == Threading::Apartment) w.text(key + "\\InprocServer32", "ThreadingModel", "Apartment");
-    else w.remove_value(key + "\\InprocServer32", "ThreadingModel");
-    w.text(key + "\\TypeLib", "", libid);
-    w.text(key + "\\Version", "", version);
     if (progid_owner && !platform::iequals(*progid_owner, id)) {
-      w.problem("The name " + progid + " belongs to another class: " + *progid_owner);
+      foreign.push_back(where + "the name " + progid + " of the class " + std::string(c.name) + " " + id +
+                        " belongs to another class: " + *progid_owner);
+      refusal = SELFREG_E_CLASS;
       continue;
     }
-    w.text(key + "\\ProgID", "", progid);
-    w.text(progid, "", c.help.empty() ? c.name : c.help);
-    w.text(progid + "\\CLSID", "", id);
+    plan.text(key, "", c.help.empty() ? c.name : c.help);
+    plan.text(key + "\\InprocServer32", "", *library);
+    if (c.threading == Threading::Apartment) plan.text(key + "\\InprocServer32", "ThreadingModel", "Apartment");
+    else plan.remove_value(key + "\\InprocServer32", "ThreadingModel");
+    plan.text(key + "\\TypeLib", "", libid);
+    plan.text(key + "\\Version", "", version);
+    plan.text(key + "\\ProgID", "", progid);
+    plan.text(progid, "", c.help.empty() ? c.name : c.help);
+    plan.text(progid + "\\CLSID", "", id);
   }
-  return w.result();
+  if (!foreign.empty()) {
+    std::string text;
+    for (const auto& f : foreign) text += (text.empty() ? "" : "\n") + f;
+    set_error_info({text, {}, {}});
+    return refusal;
+  }
+  // One batch: the hive is saved once, with all of the server's entries or (undone) none.
+  RegWriteBatch batch;
+  if (std::string failure = plan.apply(); !failure.empty()) {
+    (void)batch.commit();
+    set_error_info({where + failure, {}, {}});
+    return E_FAIL;
+  }
+  if (batch.commit() != kErrorSuccess) {
+    set_error_info({where + "unable to save the registry: " + reg_error_detail(), {}, {}});
+    return E_FAIL;
+  }
+  return S_OK;
 }
 
 HRESULT InprocServer::unregister_server(const std::filesystem::path& library_file) {

@@ -37,12 +37,23 @@ using DllUnregisterServerFn = HRESULT (*)();
 // machine has no usable InprocServer32 entry (none, a Windows library, a path outside the
 // machine); the failure's text is left as error information.
 [[nodiscard]] HRESULT create_instance(const Guid& clsid, const Guid& iid, void** out);
+// The same for a class that the suite ships in the library file `shipped_library`: when the machine
+// registers the identifier with a library this platform cannot use (a Windows program's, or a
+// missing file), the class comes from that library in the running program's own folder.
+// An identifier that is not registered at all still fails.
+[[nodiscard]] HRESULT create_instance(const Guid& clsid, const Guid& iid, void** out, std::string_view shipped_library);
 
 // create_instance for interface I; a failure raises ComError with its text.
 template <class I>
 [[nodiscard]] ComPtr<I> create(const Guid& clsid) {
   ComPtr<I> p;
   check(create_instance(clsid, I::iid(), p.put_void()));
+  return p;
+}
+template <class I>
+[[nodiscard]] ComPtr<I> create(const Guid& clsid, std::string_view shipped_library) {
+  ComPtr<I> p;
+  check(create_instance(clsid, I::iid(), p.put_void(), shipped_library));
   return p;
 }
 
@@ -90,8 +101,10 @@ class InprocServer {
   // S_OK when no object lives and no factory is locked, else S_FALSE.
   [[nodiscard]] HRESULT can_unload_now() const;
   // Records the type library and every class of this server except the internal ones, with
-  // `library_file` as the server; never replaces an entry that names another program's library.
-  // S_OK or E_FAIL.
+  // `library_file` as the server. All or nothing: when another program holds one of the
+  // identifiers, nothing is written and the result is SELFREG_E_CLASS (a class or its name) or
+  // SELFREG_E_TYPELIB (the library or an interface); a write that fails is undone (E_FAIL). The
+  // error information names the library file and each class or interface.
   HRESULT register_server(const std::filesystem::path& library_file);
   // Removes the entries that name `library_file`, and only those. S_OK or E_FAIL.
   HRESULT unregister_server(const std::filesystem::path& library_file);

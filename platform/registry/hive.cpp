@@ -4,6 +4,7 @@
 #include "platform/registry/wine_format.h"
 #include "platform/registry/wine_server.h"
 
+#include "platform/debug.h"
 #include "platform/host_file.h"
 #include "platform/text.h"
 
@@ -130,6 +131,8 @@ RegError Hive::load_text(int fd, const FileStamp& stamp) {
       return kErrorBadDb;
     }
   }
+  // What the reader kept without understanding it, traced as Wine traces it, by line.
+  for (const std::string& n : fresh.notes) debug_output(file_.string() + " " + n);
   text_ = std::move(owner);
   root_ = text_->root;
   stamp_ = stamp;
@@ -156,13 +159,30 @@ RegError Hive::load_regf(const FileStamp& stamp) {
   return kErrorSuccess;
 }
 
+RegError Hive::check_writable() const {
+  // A file without write permission (0444) is read-only, for root too, as the read-only attribute
+  // would be on Windows; loaded hives are refused the same way when they are loaded.
+  struct stat st;
+  if (::stat(file_.c_str(), &st) != 0) return kErrorSuccess;  // a machine hive not yet written
+  if ((st.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0) {
+    set_detail(file_.string() + " is read-only");
+    return kErrorAccessDenied;
+  }
+  return kErrorSuccess;
+}
+
 RegError Hive::lock_for_writing(FileLock& lock) {
   if (machine_hive_ && wine_server_running(file_.parent_path())) {
-    set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-               "(wineserver -k) and try again");
+    set_detail(wine_server_running_text());
     return kErrorSharingViolation;
   }
+  if (const RegError e = check_writable()) return e;
   if (const int e = lock.lock_beside(file_)) {
+    if (e == ETIMEDOUT) {
+      set_detail(file_.string() + ": the lock " + FileLock::path_beside(file_).string() +
+                 " is held by another process and was not given up in time");
+      return kErrorLockViolation;
+    }
     set_detail(file_.string() + ": cannot lock: " + errno_text(e));
     return io_error(e);
   }
@@ -182,9 +202,9 @@ RegError Hive::apply(const Change& change) {
   }
   bool changed = false;
   if (batching_) {
+    if (const RegError e = check_writable()) return e;
     if (machine_hive_ && wine_server_running(file_.parent_path())) {
-      set_detail("Wine is running on this machine and would overwrite the change; close its programs "
-                 "(wineserver -k) and try again");
+      set_detail(wine_server_running_text());
       return kErrorSharingViolation;
     }
     if (const RegError e = refresh()) return e;

@@ -71,6 +71,8 @@ class Hive {
   RegError load_text(int fd, const FileStamp& stamp);
   RegError load_regf(const FileStamp& stamp);
   RegError lock_for_writing(FileLock& lock);
+  // kErrorAccessDenied (with the detail) when the file is read-only.
+  [[nodiscard]] RegError check_writable() const;
   RegError save(const std::vector<Change>& changes);
   RegError save_regf(const std::vector<Change>& changes);
 

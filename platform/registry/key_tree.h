@@ -58,7 +58,12 @@ struct Key {
   // What few keys have, apart so that the common key stays small.
   struct Extra {
     std::string class_name;
-    std::string lines;  // lines of the block we do not interpret, kept verbatim
+    // Lines of the block we do not interpret, kept verbatim where they stood: before the values,
+    // after a value (by its name; after the last value once that one is gone), and from a key line
+    // we cannot read on (after every value, so that it swallows none when read again).
+    std::string lines;
+    std::vector<std::pair<std::string, std::string>> after_value;
+    std::string tail;
     std::vector<const Key*> wine_sorted;  // cache of wine_order()
     bool wine_sorted_valid = false;
   };

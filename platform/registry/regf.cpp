@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::registry_detail {
@@ -43,7 +45,50 @@ hive_node_h regf_child(hive_h* h, hive_node_h node, std::string_view name) {
   return 0;
 }
 
-bool load_regf_node(hive_h* h, hive_node_h node, Key& key, int depth, std::string& error) {
+// hivex takes the type in its enumeration, which holds only the types it names: any other number
+// goes in as the same bytes (the library is C, where the field is a plain int), never through a
+// conversion C++ leaves undefined.
+void set_raw_type(hive_set_value& sv, std::uint32_t type) {
+  static_assert(sizeof(sv.t) == sizeof(type));
+  std::memcpy(&sv.t, &type, sizeof type);
+}
+
+std::uint32_t read_u32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The data of a value. hivex also hands out the type, in raw storage here: read as its enumeration
+// a type it does not name would be undefined.
+char* value_bytes(hive_h* h, hive_value_h v, size_t& len) {
+  alignas(hive_type) unsigned char type[sizeof(hive_type)];
+  return hivex_value_value(h, v, reinterpret_cast<hive_type*>(type), &len);
+}
+
+// The type of a value as its cell stores it: a plain number. Real hives hold types outside the
+// ones hivex names (0xffff0007 and the like), which its enumeration cannot hold.
+std::optional<std::uint32_t> regf_value_type(std::string_view file, hive_value_h value) {
+  // The cell: its size (4 bytes), "vk", name length (2), data length (4), data offset (4), type.
+  if (value > file.size() || file.size() - value < 20 || file.compare(value + 4, 2, "vk") != 0) return std::nullopt;
+  return read_u32(reinterpret_cast<const unsigned char*>(file.data()) + value + 16);
+}
+
+// One pass over a hive's keys. A crafted hive can list one subkey many times, level after level
+// (exponential work if followed each time), or list a key below itself: each key is read once,
+// the whole work is bounded by what the file's size can hold, and a key that is its own ancestor
+// refuses the hive.
+struct RegfLoad {
+  hive_h* h = nullptr;
+  std::string_view file;
+  std::unordered_set<hive_node_h> seen;
+  std::unordered_set<hive_node_h> ancestors;
+  std::size_t budget = 0;  // keys and values still allowed: every list entry takes 4 bytes at least
+  std::string error;
+};
+
+bool load_regf_node(RegfLoad& load, hive_node_h node, Key& key, int depth) {
+  hive_h* h = load.h;
+  std::string& error = load.error;
   if (depth > 512) {
     error = "keys nested too deeply";
     return false;
@@ -57,17 +102,21 @@ bool load_regf_node(hive_h* h, hive_node_h node, Key& key, int depth, std::strin
     return false;
   }
   for (hive_value_h* v = vals.get(); *v; ++v) {
+    if (load.budget-- == 0) {
+      error = "lists more keys and values than its size can hold";
+      return false;
+    }
     CPtr<char> name(hivex_value_key(h, *v));
-    hive_type t;
+    const std::optional<std::uint32_t> type = regf_value_type(load.file, *v);
     size_t len = 0;
-    CPtr<char> data(hivex_value_value(h, *v, &t, &len));
-    if (!name || (!data && len)) {
+    CPtr<char> data(value_bytes(h, *v, len));
+    if (!name || !type || (!data && len)) {
       error = "cannot read a value of \"" + key_path(key) + "\": " + errno_text(errno);
       return false;
     }
     Value val;
     val.name = key.store->keep(name.get());
-    val.type = static_cast<std::uint32_t>(t);
+    val.type = *type;
     val.data.assign(reinterpret_cast<const std::uint8_t*>(data.get()), reinterpret_cast<const std::uint8_t*>(data.get()) + len);
     val.decoded = true;
     key.own_values().push_back(std::move(val));
@@ -77,22 +126,29 @@ bool load_regf_node(hive_h* h, hive_node_h node, Key& key, int depth, std::strin
     error = "cannot read the subkeys of \"" + key_path(key) + "\": " + errno_text(errno);
     return false;
   }
+  load.ancestors.insert(node);
   for (hive_node_h* k = kids.get(); *k; ++k) {
+    if (load.budget-- == 0) {
+      error = "lists more keys and values than its size can hold";
+      return false;
+    }
+    if (load.ancestors.count(*k)) {
+      error = "key \"" + key_path(key) + "\" lists a key above it as its subkey";
+      return false;
+    }
+    if (!load.seen.insert(*k).second) continue;  // listed twice: read once
     CPtr<char> n(hivex_node_name(h, *k));
     if (!n) {
       error = "cannot read a key name below \"" + key_path(key) + "\"";
       return false;
     }
     Key* child = key.add_child(n.get());
-    if (!load_regf_node(h, *k, *child, depth + 1, error)) return false;
+    if (!load_regf_node(load, *k, *child, depth + 1)) return false;
   }
+  load.ancestors.erase(node);
   return true;
 }
 
-std::uint32_t read_u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -124,9 +180,22 @@ RegError load_regf(const std::filesystem::path& file, KeyStore& store) {
     set_detail(file.string() + ": hivex cannot open the hive: " + errno_text(errno));
     return kErrorBadDb;
   }
-  std::string error;
-  if (!load_regf_node(h.get(), hivex_root(h.get()), *store.root, 0, error)) {
-    set_detail(file.string() + ": " + error);
+  // The file's bytes, for the value types and the bound of the work.
+  std::string bytes;
+  {
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || read_all(fd.get(), bytes) != 0) {
+      set_detail(file.string() + ": " + errno_text(errno));
+      return kErrorCantRead;
+    }
+  }
+  RegfLoad load;
+  load.h = h.get();
+  load.file = bytes;
+  load.budget = bytes.size() / 4;
+  load.seen.insert(hivex_root(h.get()));
+  if (!load_regf_node(load, hivex_root(h.get()), *store.root, 0)) {
+    set_detail(file.string() + ": " + load.error);
     return kErrorBadDb;
   }
   return kErrorSuccess;
@@ -143,6 +212,10 @@ RegError write_regf(const std::filesystem::path& file, const std::vector<Change>
     set_detail(file.string() + ": " + what + ": " + errno_text(errno));
     return kErrorCantWrite;
   };
+  // The hive before these changes: value types read from their cells (only a delete rewrites
+  // other values; hivex edits its own copy and writes it at commit).
+  std::string bytes;
+  bool have_bytes = false;
   for (const Change& ch : changes) {
     hive_node_h node = hivex_root(h.get());
     for (const auto& c : ch.path) {
@@ -164,31 +237,39 @@ RegError write_regf(const std::filesystem::path& file, const std::vector<Change>
             if (n && iequals(n.get(), ch.name)) key = n.get();  // keeps the stored spelling
           }
         std::vector<std::uint8_t> data = ch.data;
-        hive_set_value sv{key.data(), static_cast<hive_type>(ch.type), data.size(), reinterpret_cast<char*>(data.data())};
+        hive_set_value sv{key.data(), hive_t_REG_NONE, data.size(), reinterpret_cast<char*>(data.data())};
+        set_raw_type(sv, ch.type);
         if (hivex_node_set_value(h.get(), node, &sv, 0) != 0) return fail("cannot set value \"" + ch.name + "\"");
         break;
       }
       case Change::Kind::DeleteValue: {
         CPtr<hive_value_h> vals(hivex_node_values(h.get(), node));
         if (!vals) return fail("cannot read values");
+        if (!have_bytes) {
+          const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+          if (!fd || read_all(fd.get(), bytes) != 0) return fail("cannot read the hive");
+          have_bytes = true;
+        }
         std::vector<std::string> keys;
         std::vector<std::vector<char>> datas;
-        std::vector<hive_type> types;
+        std::vector<std::uint32_t> types;
         for (hive_value_h* v = vals.get(); *v; ++v) {
           CPtr<char> n(hivex_value_key(h.get(), *v));
           if (!n) return fail("cannot read a value name");
           if (iequals(n.get(), ch.name)) continue;
-          hive_type t;
+          const std::optional<std::uint32_t> t = regf_value_type(bytes, *v);
           size_t len = 0;
-          CPtr<char> d(hivex_value_value(h.get(), *v, &t, &len));
-          if (!d && len) return fail("cannot read a value");
+          CPtr<char> d(value_bytes(h.get(), *v, len));
+          if (!t || (!d && len)) return fail("cannot read a value");
           keys.emplace_back(n.get());
           datas.emplace_back(d.get(), d.get() + len);
-          types.push_back(t);
+          types.push_back(*t);
         }
         std::vector<hive_set_value> sv(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i)
-          sv[i] = hive_set_value{keys[i].data(), types[i], datas[i].size(), datas[i].data()};
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          sv[i] = hive_set_value{keys[i].data(), hive_t_REG_NONE, datas[i].size(), datas[i].data()};
+          set_raw_type(sv[i], types[i]);
+        }
         if (hivex_node_set_values(h.get(), node, sv.size(), sv.data(), 0) != 0) return fail("cannot delete value");
         break;
       }

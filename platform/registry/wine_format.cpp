@@ -129,7 +129,7 @@ void escape_utf8(std::string& out, std::string_view s, bool key_name) {
 std::string decode_name(std::string_view raw) {
   if (is_plain_name(raw)) return std::string(raw);
   std::u16string u;
-  unescape(raw, 0, '\0', u);
+  unescape(raw, 0, ']', u);  // a key name holds no unescaped "]"; a NUL byte is a character of it
   return from_utf16(u);
 }
 
@@ -206,11 +206,21 @@ void append_key_block(std::string& out, const Key& k) {
   }
   if (k.is_link) out += "#link\n";
   if (k.extra) out += k.extra->lines;
-  for (const Value& v : k.values()) {
+  std::vector<bool> kept_written(k.extra ? k.extra->after_value.size() : 0);
+  // The lines kept after a value, right after it.
+  auto kept_after = [&](const Value& v) {
+    if (!k.extra) return;
+    for (std::size_t i = 0; i < kept_written.size(); ++i)
+      if (!kept_written[i] && k.extra->after_value[i].first == v.name) {
+        out += k.extra->after_value[i].second;
+        kept_written[i] = true;
+      }
+  };
+  auto write_value = [&](const Value& v) {
     if (!v.raw.empty()) {
       out += v.raw;
       out += '\n';
-      continue;
+      return;
     }
     const std::size_t line_start = out.size();
     if (v.name.empty()) {
@@ -233,13 +243,13 @@ void append_key_block(std::string& out, const Key& k) {
       for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<std::uint16_t>(d[2 * i] | (d[2 * i + 1] << 8));
       escape_units(out, u.data(), u.size(), false);
       out += "\"\n";
-      continue;
+      return;
     }
     if (v.type == 4 && d.size() == 4) {
       std::snprintf(buf, sizeof buf, "dword:%08x\n",
                     static_cast<unsigned>(d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<unsigned>(d[3]) << 24)));
       out += buf;
-      continue;
+      return;
     }
     if (v.type == 3) {
       out += "hex:";
@@ -261,11 +271,21 @@ void append_key_block(std::string& out, const Key& k) {
       }
     }
     out += '\n';
+  };
+  for (const Value& v : k.values()) {
+    write_value(v);
+    kept_after(v);
+  }
+  if (k.extra) {
+    for (std::size_t i = 0; i < kept_written.size(); ++i)
+      if (!kept_written[i]) out += k.extra->after_value[i].second;
+    out += k.extra->tail;
   }
 }
 
 bool writes_block(const Key& k) {
-  return emitted(k) && (k.parent || k.values().size() || (k.extra && !k.extra->lines.empty()) || k.has_class || k.is_link);
+  const bool kept = k.extra && (!k.extra->lines.empty() || !k.extra->after_value.empty() || !k.extra->tail.empty());
+  return emitted(k) && (k.parent || k.values().size() || kept || k.has_class || k.is_link);
 }
 
 void begin_block(std::string& out) {
@@ -427,12 +447,27 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       current->raw = {};
     }
   };
-  // Lines we do not interpret: the raw block has them; extra_lines keeps them for a rewrite.
+  // Lines we do not interpret: the raw block has them; the key's extra keeps them for a rewrite,
+  // where they stood: before its values, after the value read last, or (from a key line we
+  // cannot read on) after all of them.
+  bool have_last_value = false;
+  std::string last_value;
   auto keep_line = [&](std::string_view line_with_nl) {
     if (!current) return;
-    std::string& lines = current->more().lines;
-    lines += line_with_nl;
-    if (!lines.ends_with('\n')) lines += '\n';
+    Key::Extra& extra = current->more();
+    std::string* lines = &extra.lines;
+    if (skipping) {
+      lines = &extra.tail;
+    } else if (have_last_value) {
+      if (extra.after_value.empty() || extra.after_value.back().first != last_value)
+        extra.after_value.emplace_back(last_value, std::string());
+      lines = &extra.after_value.back().second;
+    }
+    *lines += line_with_nl;
+    if (!lines->ends_with('\n')) *lines += '\n';
+  };
+  auto note = [&](std::uint32_t line, std::string_view what) {
+    hive.notes.push_back("line " + std::to_string(line) + ": " + std::string(what));
   };
 
   std::size_t pos = 0;
@@ -487,7 +522,9 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         }
       }
       if (close == std::string_view::npos) {
-        // Unreadable: it and the lines up to the next key stay, verbatim, with the block before.
+        // Unreadable: it and the lines up to the next key stay, verbatim, after the values of the
+        // block before (as Wine does, its values are no key's).
+        note(line_no, "key line without \"]\" kept as it stands, with the lines up to the next key");
         skipping = true;
         keep_line(line_nl);
         continue;
@@ -499,6 +536,8 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
 
       // Walk the components.
       Key* k = hive.root;
+      std::string_view last_comp;
+      std::string last_name;
       next_prev.clear();
       if (simple) {
         std::size_t start = 0;
@@ -509,6 +548,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           // comp_ends holds the separators' offsets in the line; the path starts at 1.
           std::size_t sep = next_end < comp_ends.size() ? comp_ends[next_end++] - 1 : path.size();
           const std::string_view comp = path.substr(start, sep - start);
+          if (!comp.empty()) last_comp = comp;
           if (shared && idx < prev.size() && prev[idx].first == comp) {
             k = prev[idx].second;
           } else if (comp.empty()) {
@@ -532,16 +572,25 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
         }
       } else {
         units.clear();
-        unescape(path, 0, '\0', units);
+        unescape(path, 0, ']', units);  // (the path ends at the first unescaped "]")
         const std::string full = from_utf16(units);
         std::size_t start = 0;
         while (!full.empty()) {
           std::size_t sep = full.find('\\', start);
           if (sep == std::string::npos) sep = full.size();
-          if (sep > start) k = k->add_child(std::string_view(full).substr(start, sep - start));
+          if (sep > start) {
+            k = k->add_child(std::string_view(full).substr(start, sep - start));
+            last_name = std::string(std::string_view(full).substr(start, sep - start));
+          }
           if (sep == full.size()) break;
           start = sep + 1;
         }
+      }
+      // A key named first as the parent of another takes the spelling of its own line, which is
+      // the one a save writes first: read again, the file spells it the same.
+      if (!k->listed && k->parent) {
+        const std::string own = simple ? (last_comp.empty() ? std::string() : decode_name(last_comp)) : last_name;
+        if (!own.empty() && own != k->name) k->name = simple && is_plain_name(last_comp) ? last_comp : store.keep(own);
       }
       prev.swap(next_prev);
       current = k;
@@ -549,11 +598,18 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       if (many_used) many_names.clear();
       many_used = false;
       block_start = line_start;
+      have_last_value = false;
       if (k->listed) {
-        // The same key a second time: its blocks are merged and written anew.
+        // The same key a second time: its blocks are merged and written anew, a value listed
+        // again taking the later data, as Wine reads it.
         k->load_stamps();
         k->dirty = true;
         k->raw = {};
+        (void)k->own_values();
+        if (!k->values().empty()) {
+          have_last_value = true;
+          last_value = std::string(k->values().back().name);
+        }
       } else {
         k->listed = true;
         k->dirty = false;
@@ -593,6 +649,12 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       std::string_view last = line;
       std::uint32_t first_line = line_no;
       while (last.ends_with('\\') && pos < text.size()) {
+        // A continuation never takes the next key or value: a line that starts one ends it.
+        const char next = text[pos];
+        if (next == '[' || next == '"' || next == '@') {
+          note(line_no, "value line continued into the start of a new entry; kept as it stands");
+          break;
+        }
         const char* nl2 = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
         const std::size_t e2 = nl2 ? static_cast<std::size_t>(nl2 - text.data()) : text.size();
         last = strip_cr(text.substr(pos, e2 - pos));
@@ -650,6 +712,7 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
       std::uint32_t type = 0;
       if (!ok || eq >= entry.size() || entry[eq] != '=' || !value_type_of(entry.substr(eq + 1), type)) {
         // Not a value we can read: kept as it stands.
+        note(first_line, "unreadable value line kept as it stands");
         keep_line(text.substr(line_start, pos - line_start));
         continue;
       }
@@ -684,6 +747,8 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
           name_hashes.push_back(h);
         }
       }
+      have_last_value = true;
+      last_value = std::string(name);
       if (old) {
         fill(*old);
         current->dirty = true;
@@ -701,7 +766,10 @@ bool parse_wine_hive(TextHive& hive, std::string& error) {
     }
 
     // Blank lines, comments and anything else stay with the block.
-    if (!line.empty()) keep_line(line_nl);
+    if (!line.empty()) {
+      if (!skipping && current && !line.starts_with(';')) note(line_no, "unreadable line kept as it stands");
+      keep_line(line_nl);
+    }
   }
   close_block(text.size());
   hive.prelude = std::string(text.substr(0, prelude_end == std::string_view::npos ? text.size() : prelude_end));

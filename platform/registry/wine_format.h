@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace platform::registry_detail {
@@ -20,6 +21,8 @@ struct TextHive {
   std::unique_ptr<KeyStore> store;
   Key* root = nullptr;
   bool spans_computed = false;
+  // What the reader did not understand, by line ("line 12: ..."), for the load's trace.
+  std::vector<std::string> notes;
 };
 
 // True when the bytes start like a Wine text hive.

@@ -8,13 +8,12 @@
 #include "platform/locale.h"
 #include "platform/system.h"
 #include "platform/tests/test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 namespace platform {
 namespace {
 namespace fs = std::filesystem;
 using testing::TempMachine;
-
-const fs::path kWinePrefix = TNP_SOURCE_DIR "/../shared/testdata/wine-prefix";
 
 std::string hive(std::string_view relative_to, std::string_view body) {
   return "WINE REGISTRY Version 2\n;; All keys relative to " + std::string(relative_to) + "\n\n" + std::string(body);
@@ -23,7 +22,7 @@ std::string hive(std::string_view relative_to, std::string_view body) {
 TEST(Facts, VersionIdentities) {
   struct Case {
     const char* name;
-    const char* system_reg;  // body of system.reg; nullptr: the shared Wine prefix
+    const char* system_reg;  // body of system.reg; nullptr: the run's Wine prefix (Windows 7)
     OsPlatform platform;
     std::uint32_t major, minor, build;
   };
@@ -49,11 +48,8 @@ TEST(Facts, VersionIdentities) {
     SCOPED_TRACE(c.name);
     TempMachine m;
     if (!c.system_reg) {
-      if (!fs::exists(kWinePrefix / "system.reg")) {
-        ADD_FAILURE() << "missing " << kWinePrefix / "system.reg";
-        continue;
-      }
-      fs::copy_file(kWinePrefix / "system.reg", m.root() / "system.reg", fs::copy_options::overwrite_existing);
+      if (!testing::wine_prefix_missing().empty()) continue;  // Facts.UserProfileAndEnvironmentOfTheWinePrefix says why
+      testing::copy_wine_registry(m.root());
     } else if (*c.system_reg) {
       TempMachine::write(m.root() / "system.reg", hive("REGISTRY\\\\Machine", c.system_reg));
     }
@@ -73,27 +69,28 @@ TEST(Facts, VersionIdentities) {
 }
 
 TEST(Facts, UserProfileAndEnvironmentOfTheWinePrefix) {
+  TNP_NEED_WINE_PREFIX();
   TempMachine m;
-  if (!fs::exists(kWinePrefix / "system.reg")) GTEST_SKIP() << "no Wine prefix test data at " << kWinePrefix;
-  for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-    fs::copy_file(kWinePrefix / f, m.root() / f, fs::copy_options::overwrite_existing);
-  }
-  fs::create_directories(m.c() / "users" / "root" / "Temp");
-  EXPECT_EQ(user_profile(), "C:\\users\\root");
-  EXPECT_EQ(user_name(), "root");
+  testing::copy_wine_registry(m.root());
+  // Wine names the prefix's user after the account that made it.
+  const std::string user = testing::wine_prefix_user();
+  const std::string profile = "C:\\users\\" + user;
+  fs::create_directories(m.c() / "users" / user / "Temp");
+  EXPECT_EQ(user_profile(), profile);
+  EXPECT_EQ(user_name(), user);
   const Environment env = environment();
   EXPECT_EQ(env.at("ComSpec"), "C:\\windows\\system32\\cmd.exe");
   EXPECT_EQ(env.at("WINDIR"), "C:\\windows");
-  EXPECT_EQ(env.at("userprofile"), "C:\\users\\root");
-  EXPECT_EQ(env.at("TEMP"), "C:\\users\\root\\Temp");  // HKCU\Environment over the system's
+  EXPECT_EQ(env.at("userprofile"), profile);
+  EXPECT_EQ(env.at("TEMP"), profile + "\\Temp");  // HKCU\Environment over the system's
   EXPECT_TRUE(env.at("PATH").starts_with("C:\\windows\\system32;C:\\windows;")) << env.at("PATH");
   EXPECT_EQ(expand_environment("%SystemRoot%\\win.ini|%USERPROFILE%|%NoSuch%"),
-            "C:\\windows\\win.ini|C:\\users\\root|%NoSuch%");
-  EXPECT_EQ(temp_path(), "C:\\users\\root\\Temp\\");
+            "C:\\windows\\win.ini|" + profile + "|%NoSuch%");
+  EXPECT_EQ(temp_path(), profile + "\\Temp\\");
   // Version 6: the Vista layout of the profile.
-  EXPECT_EQ(special_folder(kFolderAppData), "C:\\users\\root\\AppData\\Roaming");
+  EXPECT_EQ(special_folder(kFolderAppData), profile + "\\AppData\\Roaming");
   EXPECT_EQ(special_folder(kFolderCommonAppData), "C:\\ProgramData");
-  EXPECT_EQ(special_folder(kFolderDesktopDirectory), "C:\\users\\root\\Desktop");
+  EXPECT_EQ(special_folder(kFolderDesktopDirectory), profile + "\\Desktop");
 }
 
 TEST(Facts, SkeletonUserAndLocale) {

@@ -48,6 +48,13 @@ TEST(FullPath, FormsAndRefusals) {
       {"C:\\x\\con.txt", nullptr, kErrorInvalidName},
       {"C:\\x\\Com1", nullptr, kErrorInvalidName},
       {"LPT9", nullptr, kErrorInvalidName},
+      {"C:\\x\\COM0", nullptr, kErrorInvalidName},
+      {"C:\\x\\lpt0.log", nullptr, kErrorInvalidName},
+      {"C:\\x\\COM\xC2\xB9", nullptr, kErrorInvalidName},
+      {"C:\\x\\com\xC2\xB2.txt", nullptr, kErrorInvalidName},
+      {"C:\\x\\LPT\xC2\xB3", nullptr, kErrorInvalidName},
+      {"C:\\x\\LPT\xC2\xB9 .txt", nullptr, kErrorInvalidName},
+      {"C:\\x\\COM\xC2\xB4", "C:\\x\\COM\xC2\xB4", 0},  // only one to three are reserved
       {"C:\\x\\COM10", "C:\\x\\COM10", 0},
       {"C:\\x\\console", "C:\\x\\console", 0},
   };
@@ -161,6 +168,25 @@ TEST(Resolve, LinksStayInsideTheDrives) {
   auto link = resolve("C:\\key.lnk", false);
   ASSERT_TRUE(link);
   EXPECT_EQ(link->host.filename(), "key.lnk");
+
+  // A link that points nowhere is checked on the entry a write through it would create: outside
+  // the drives it is refused, as a file, as a folder on the way and through a chain of links.
+  fs::create_symlink(m.outside() / "new.txt", m.c() / "dangling.txt");
+  fs::create_directory_symlink(m.outside() / "newdir", m.c() / "dangling-dir");
+  fs::create_symlink("dangling.txt", m.c() / "chain.txt");
+  fs::create_symlink("loop-b", m.c() / "loop-a");
+  fs::create_symlink("loop-a", m.c() / "loop-b");
+  for (const char* p : {"C:\\dangling.txt", "C:\\Dangling-Dir\\x.txt", "C:\\chain.txt", "C:\\loop-a"}) {
+    set_last_error(0);
+    EXPECT_FALSE(resolve(p)) << p << " gave " << resolve(p)->host;
+    EXPECT_EQ(last_error(), kErrorAccessDenied) << p;
+  }
+  // One that points to a new name inside a drive names that target.
+  fs::create_symlink(m.c() / "inside" / "made.txt", m.c() / "inside.lnk");
+  auto made = resolve("C:\\inside.lnk");
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(made->exists);
+  EXPECT_EQ(made->host, fs::canonical(m.c() / "inside") / "made.txt");
 }
 
 TEST(CurrentDirectory, FollowsTheWorkingFolderOnADrive) {
@@ -202,6 +228,34 @@ TEST(Resolve, TheUsersSecretsStayOutOfReach) {
   EXPECT_TRUE(other->exists);
 
   if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Resolve, TheMachinesOwnFilesStayOutOfReach) {
+  // Every Wine prefix maps Z: to "/": its hives, mount tables and lock files are reachable as
+  // plain files there, around the registry's guard.
+  TempMachine m;
+  fs::create_directory_symlink("/", m.root() / "dosdevices" / "z:");
+  fs::create_directory_symlink(m.root(), m.root() / "dosdevices" / "y:");
+  TempMachine::write(m.root() / "user.reg", "WINE REGISTRY Version 2\n");
+  TempMachine::write(m.root() / ".tnp-hive-mounts", "");
+  TempMachine::write(m.root() / ".user.reg.lock", "");
+  TempMachine::write(m.c() / "windows" / "f.txt", "f");
+  fs::create_directory_symlink(m.root(), m.c() / "prefix");
+  const std::string z = *to_windows(m.outside()) + "\\..\\machine";
+  for (const std::string& p : {z, z + "\\user.reg", z + "\\USER.REG", z + "\\.tnp-hive-mounts", z + "\\.user.reg.lock",
+                               z + "\\new.reg", z + "\\dosdevices", z + "\\*.reg",
+                               std::string("Y:\\system.reg"), std::string("Y:\\"), std::string("C:\\prefix\\user.reg")}) {
+    set_last_error(0);
+    EXPECT_FALSE(resolve(p)) << p;
+    EXPECT_EQ(last_error(), kErrorAccessDenied) << p;
+  }
+  // Its drives stay open through every spelling.
+  for (const std::string& p : {z + "\\drive_c\\windows\\f.txt", std::string("Y:\\drive_c\\windows\\f.txt"),
+                               std::string("C:\\prefix\\drive_c\\windows\\f.txt")}) {
+    auto r = resolve(p);
+    ASSERT_TRUE(r) << p;
+    EXPECT_TRUE(r->exists) << p;
+  }
 }
 
 }  // namespace

@@ -32,6 +32,16 @@ struct Arguments {
   std::vector<std::string> positional;
 };
 
+// Every line of a text of several lines, after `indent`.
+std::string indented(const std::string& text, const std::string& indent) {
+  std::string out = indent;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
 int usage_error(const std::string& message) {
   std::cerr << "tnp-machine: " << message << "\n" << kUsage;
   return 2;
@@ -70,11 +80,19 @@ int run(const Arguments& a) {
     std::cout << "  " << r.files.size() << " installation files\n";
     for (const auto& f : r.files) std::cout << "    " << f << "\n";
     std::cout << "  " << r.com_servers.size() << " COM servers registered\n";
+    for (const auto& c : r.com_servers) std::cout << "    " << c << "\n";
+    if (!r.com_left.empty()) {
+      std::cout << "  " << r.com_left.size() << " COM servers left unregistered, since the machine registers "
+                << "their identifiers for another program (the suite's programs create these classes from "
+                << "their own libraries):\n";
+      for (const auto& c : r.com_left) std::cout << indented(c, "    ") << "\n";
+    }
+    for (const auto& c : r.com_failed) std::cerr << "tnp-machine: registering failed:\n" << indented(c, "    ") << "\n";
     const bool has_launcher = std::any_of(r.programs.begin(), r.programs.end(), [](const std::string& p) {
       return p.ends_with("\\tnpStart");
     });
     if (!has_launcher) std::cout << "The launcher is not built yet, so nothing was started.\n";
-    return 0;
+    return r.com_failed.empty() ? 0 : 1;
   }
   if (!machine.exists()) {
     std::cerr << "tnp-machine: no machine at " << root.string() << " (create it first)\n";

@@ -3,6 +3,7 @@
 #include "platform/com/tests/test_client.h"
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
+#include "platform/tests/wine_prefix.h"
 #include "typelib/tnpComTest.h"
 
 #include <gtest/gtest.h>
@@ -166,18 +167,34 @@ TEST_F(ServerTest, EntriesOfWindowsProgramsAreNeitherReplacedNorLoaded) {
   const std::string foreign = "C:\\windows\\system32\\FOREIGN.DLL";
   write(server32(tnpComTest::CLSID_Counter), foreign);
 
-  EXPECT_EQ(register_server(), E_FAIL);
+  // All or nothing: the registry keeps every byte, and the reason names the file and the class.
+  const auto hive = [&] {
+    std::ifstream in(root_ / "system.reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = hive();
+  EXPECT_EQ(register_server(), SELFREG_E_CLASS);
   auto info = take_error_info();
   ASSERT_TRUE(info.has_value());
-  EXPECT_NE(info->description.find("registered by another program"), std::string::npos) << info->description;
-  EXPECT_EQ(read(server32(tnpComTest::CLSID_Counter)), foreign);
-  EXPECT_EQ(read(server32(tnpComTest::CLSID_Apartment)), kWindowsPath) << "the other classes are registered";
+  EXPECT_EQ(info->description, kWindowsPath + ": the class Counter " + tnpComTest::CLSID_Counter.to_string() +
+                                   " is registered by another program: " + foreign);
+  EXPECT_EQ(hive(), before);
+  EXPECT_FALSE(read(server32(tnpComTest::CLSID_Apartment)).has_value()) << "nothing of the server is written";
 
   void* out = nullptr;
   EXPECT_EQ(create_instance(tnpComTest::CLSID_Counter, tnpComTest::ICounter::iid(), &out), REGDB_E_CLASSNOTREG);
   info = take_error_info();
   ASSERT_TRUE(info.has_value());
   EXPECT_NE(info->description.find("Windows library"), std::string::npos) << info->description;
+  // A program of the suite gets the class from the library it ships beside itself, whatever
+  // the entry names.
+  EXPECT_THROW((void)tnpComTest::CoCounter::Create(), ComError) << "this test program lies outside the machine";
+  setenv("TNP_PROGRAM_DIR", "C:\\Program Files\\Tarnix Pro\\bin", 1);
+  EXPECT_NO_THROW((void)tnpComTest::CoCounter::Create());
+  EXPECT_EQ(create_instance(tnpComTest::CLSID_Counter, tnpComTest::ICounter::iid(), &out), REGDB_E_CLASSNOTREG)
+      << "creation by identifier alone still follows the registry";
+  (void)take_error_info();
+  unsetenv("TNP_PROGRAM_DIR");
 
   EXPECT_EQ(unregister_server(), S_OK);
   EXPECT_EQ(read(server32(tnpComTest::CLSID_Counter)), foreign) << "unregistration leaves it alone";
@@ -185,10 +202,8 @@ TEST_F(ServerTest, EntriesOfWindowsProgramsAreNeitherReplacedNorLoaded) {
 }
 
 TEST_F(ServerTest, RealWinePrefixKeepsItsOwnClasses) {
-  for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-    fs::copy_file(fs::path(TNP_SOURCE_DIR) / ".." / "shared" / "testdata" / "wine-prefix" / f, root_ / f);
-    fs::permissions(root_ / f, fs::perms::owner_read | fs::perms::owner_write);
-  }
+  TNP_NEED_WINE_PREFIX();
+  testing::copy_wine_registry(root_);
   reg_reset_cache();
   {
     std::ofstream dll(root_ / "drive_c" / "windows" / "system32" / "oleaut32.dll", std::ios::binary);
@@ -230,6 +245,27 @@ TEST_F(ServerTest, LibrariesOutsideTheMachineAreRefused) {
   ASSERT_TRUE(info.has_value());
   EXPECT_NE(info->description.find("not inside the machine"), std::string::npos);
   dlclose(outside);
+}
+
+// A registration that cannot be saved leaves the registry as it was and says where and why.
+TEST_F(ServerTest, ARegistrationThatCannotBeSavedChangesNothing) {
+  if (::getuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  write("CLSID\\{00000000-0000-0000-0000-00000000ABCD}", "unrelated");
+  const auto hive = [&] {
+    std::ifstream in(root_ / "system.reg", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = hive();
+  fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
+  const HRESULT hr = register_server();
+  fs::permissions(root_, fs::perms::owner_all);
+  EXPECT_EQ(hr, E_FAIL);
+  auto info = take_error_info();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_TRUE(info->description.starts_with(kWindowsPath + ": ")) << info->description;
+  EXPECT_EQ(hive(), before);
+  reg_reset_cache();
+  EXPECT_FALSE(read(server32(tnpComTest::CLSID_Counter)).has_value());
 }
 
 TEST_F(ServerTest, LetterCaseOfTheRegisteredPathIsIgnored) {

@@ -7,6 +7,9 @@
 //
 // Description lines ('#' starts a comment):
 //   library <name> {libid} <major>.<minor> <lcid> "<help>"
+//   server <file>       the suite's library that implements the classes ("libtnpEngine.so"); the
+//                       creation wrappers take the classes from it, beside the running program,
+//                       where the machine registers their identifiers for a library we cannot load
 //   enum <name> [{id}]  ...  <member> <value>  ...  end
 //   interface <name> {iid} ["<help>"]  ...  <dispid> <kind> <member>[(<params>)][: <type>]  ...  end
 //       kind: method, get, put, getput; params: [ref] <name>: <type>, ...
@@ -53,7 +56,7 @@ struct Class {
 };
 
 struct Library {
-  std::string name, libid, help;
+  std::string name, libid, help, server;
   int major = 0, minor = 0;
   unsigned long lcid = 0;
   std::vector<Interface> interfaces;
@@ -201,6 +204,9 @@ Library parse(std::istream& in) {
       lib.minor = int(number(tk[3].substr(dot + 1)));
       lib.lcid = static_cast<unsigned long>(number(tk[4]));
       lib.help = unquote(tk[5]);
+    } else if (tk[0] == "server") {
+      if (tk.size() != 2 || tk[1].find_first_of("/\\\"") != std::string::npos) fail("server <file name>");
+      lib.server = tk[1];
     } else if (tk[0] == "enum") {
       if (tk.size() < 2 || tk.size() > 3) fail("enum <name> [{id}]");
       lib.enums.push_back({name_of(tk[1]), tk.size() == 3 ? guid_of(tk[2]) : "", {}});
@@ -399,10 +405,14 @@ void write_client(const Library& lib, const Types& ty, std::ostream& h, std::ost
       continue;
     }
     h << "// Creates " << cl.name << " by its class identifier and asks for " << cl.iface
-      << "; a failure raises platform::com::ComError.\n"
-      << "struct Co" << cl.name << " {\n  [[nodiscard]] static platform::com::ComPtr<" << cl.iface
-      << "> Create() {\n    return platform::com::create<" << cl.iface << ">(CLSID_" << cl.name
-      << ");\n  }\n};\n\n";
+      << "; a failure raises platform::com::ComError.";
+    if (!lib.server.empty())
+      h << " Where the machine registers the identifier\n// with a library this platform cannot load, the class comes from "
+        << lib.server << " beside the running program.";
+    h << "\nstruct Co" << cl.name << " {\n  [[nodiscard]] static platform::com::ComPtr<" << cl.iface
+      << "> Create() {\n    return platform::com::create<" << cl.iface << ">(CLSID_" << cl.name;
+    if (!lib.server.empty()) h << ", " << cstr(lib.server);
+    h << ");\n  }\n};\n\n";
   }
   h << "}  // namespace " << ns << "\n";
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -285,7 +286,15 @@ int main(int argc, char** argv) {
   std::string tmpl = (fs::temp_directory_path() / "tnp-registry-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) return 1;
   g_machine = tmpl;
-  const fs::path data = fs::path(TNP_SOURCE_DIR) / ".." / "shared" / "testdata" / "wine-prefix";
+  // The registry of a real Wine prefix: TNP_WINE_PREFIX names the folder that
+  // `bash tools/wine-prefix.sh make DIR` makes.
+  const char* prefix = std::getenv("TNP_WINE_PREFIX");
+  const fs::path data = prefix ? fs::path(prefix) / "prefix" : fs::path();
+  if (data.empty() || !fs::exists(data / "system.reg")) {
+    std::fprintf(stderr, "registry_bench: set TNP_WINE_PREFIX to a Wine prefix (bash tools/wine-prefix.sh make DIR)\n");
+    fs::remove_all(g_machine);
+    return 1;
+  }
   for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
     fs::copy_file(data / f, g_machine / f);
     fs::permissions(g_machine / f, fs::perms::owner_read | fs::perms::owner_write);

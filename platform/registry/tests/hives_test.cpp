@@ -4,6 +4,7 @@
 #include "platform/registry/registry.h"
 
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 #include <hivex.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace platform {
 namespace {
@@ -216,6 +218,94 @@ TEST(Hives, RegfRulesOfWindows) {
   EXPECT_EQ(names, (std::vector<std::string>{"new", "Ωmega"}));
 }
 
+std::uint32_t u32_at(const std::string& b, std::size_t at) {
+  return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint8_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
+}
+void put_u32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A hive of `levels` keys in a chain, each with a second subkey "Dup"; `relist` then rewrites the
+// first entry of every key's subkey list to name the offset it returns for that level.
+std::filesystem::path chain_hive(const TestMachine& m, const std::string& name, int levels,
+                                 const std::function<hive_node_h(int level, const std::vector<hive_node_h>& chain)>& relist) {
+  const auto file = make_regf(m, name);
+  hive_h* h = hivex_open(file.c_str(), HIVEX_OPEN_WRITE);
+  EXPECT_TRUE(h);
+  hive_node_h node = hivex_root(h);
+  for (int i = 0; i < levels; ++i) {
+    EXPECT_TRUE(hivex_node_add_child(h, node, "Dup"));
+    node = hivex_node_add_child(h, node, "Next");
+  }
+  EXPECT_EQ(hivex_commit(h, nullptr, 0), 0);
+  hivex_close(h);
+  // Offsets again from the committed file, then the lists patched in place.
+  h = hivex_open(file.c_str(), 0);
+  std::vector<hive_node_h> chain{hivex_root(h)};
+  for (int i = 0; i < levels; ++i) chain.push_back(hivex_node_get_child(h, chain.back(), "Next"));
+  hivex_close(h);
+  std::string bytes = testing::read_file(file);
+  for (int i = 0; i < levels; ++i) {
+    const hive_node_h key = chain[static_cast<std::size_t>(i)];
+    EXPECT_EQ(bytes.substr(key + 4, 2), "nk");
+    const std::size_t list = 0x1000 + u32_at(bytes, key + 0x20);  // the subkey list ("lf"/"lh")
+    EXPECT_EQ(u32_at(bytes, list + 4) >> 16, 2u) << "two entries";
+    put_u32(bytes, list + 8, static_cast<std::uint32_t>(relist(i, chain) - 0x1000));
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return file;
+}
+
+TEST(Hives, ACraftedRegfHiveLoadsInTimeOrIsRefused) {
+  TestMachine m;
+  // Every key lists its "Next" subkey twice: following both is 2^40 keys; each is read once.
+  const auto doubled = chain_hive(m, "doubled.dat", 40, [](int i, const std::vector<hive_node_h>& chain) {
+    return chain[static_cast<std::size_t>(i) + 1];
+  });
+  ASSERT_EQ(reg_load_key(HKEY_LOCAL_MACHINE, "Doubled", doubled), kErrorSuccess) << reg_error_detail();
+  std::string path = "Doubled";
+  for (int i = 0; i < 40; ++i) path += "\\Next";
+  RegKey deepest;
+  EXPECT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, path, kKeyRead, deepest), kErrorSuccess) << reg_error_detail();
+  RegKey top;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Doubled", kKeyRead, top), kErrorSuccess);
+  std::vector<std::string> names;
+  ASSERT_EQ(reg_enum_key_names(top, names), kErrorSuccess);
+  EXPECT_EQ(names, std::vector<std::string>{"Next"});
+
+  // A key listing a key above it as its subkey is refused, whatever level it points back to.
+  for (int back : {0, 1, 5}) {
+    const auto cycle = chain_hive(m, "cycle" + std::to_string(back) + ".dat", 8, [back](int i, const std::vector<hive_node_h>& chain) {
+      return i == 7 ? chain[static_cast<std::size_t>(std::max(0, 7 - back))] : chain[static_cast<std::size_t>(i) + 1];
+    });
+    EXPECT_EQ(reg_load_key(HKEY_LOCAL_MACHINE, "Cycle", cycle), kErrorBadDb) << back;
+    EXPECT_NE(reg_error_detail().find("above it"), std::string::npos) << reg_error_detail();
+  }
+}
+
+TEST(Hives, RegfValueTypesOutsideTheKnownOnesKeepTheirNumber) {
+  TestMachine m;
+  const auto file = make_regf(m, "types.dat");
+  ASSERT_EQ(reg_load_key(HKEY_LOCAL_MACHINE, "T", file), kErrorSuccess);
+  RegKey k = create(HKEY_LOCAL_MACHINE, "T\\Props");
+  const std::vector<std::uint8_t> bytes = {0x41, 0, 0, 0};
+  for (std::uint32_t type : {0xffff0007u, 0x10001u, 12u, 0x80000000u})
+    ASSERT_EQ(reg_set_value(k, "t" + std::to_string(type), type, bytes), kErrorSuccess) << reg_error_detail();
+  ASSERT_EQ(reg_set_value(k, "gone", RegValue::from_dword(1)), kErrorSuccess);
+  ASSERT_EQ(reg_delete_value(k, "gone"), kErrorSuccess);  // rewrites the other values
+  k.reset();
+  ASSERT_EQ(reg_unload_key(HKEY_LOCAL_MACHINE, "T"), kErrorSuccess);
+  ASSERT_EQ(reg_load_key(HKEY_LOCAL_MACHINE, "T", file), kErrorSuccess) << reg_error_detail();
+  RegKey again;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "T\\Props", kKeyRead, again), kErrorSuccess);
+  for (std::uint32_t type : {0xffff0007u, 0x10001u, 12u, 0x80000000u}) {
+    RegValue v;
+    ASSERT_EQ(reg_query_value(again, "t" + std::to_string(type), v), kErrorSuccess);
+    EXPECT_EQ(v, (RegValue{type, bytes})) << type;
+  }
+}
+
 TEST(Hives, OfflineSystemHiveResolvesCurrentControlSet) {
   TestMachine m;
   const auto file = make_regf(m, "SYSTEM");
@@ -231,6 +321,7 @@ TEST(Hives, OfflineSystemHiveResolvesCurrentControlSet) {
 }
 
 TEST(Hives, AWineTextFileLoadsAsAHive) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   std::filesystem::copy_file(testing::wine_prefix_data() / "user.reg", m.root() / "other-user.reg");
   std::filesystem::permissions(m.root() / "other-user.reg", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

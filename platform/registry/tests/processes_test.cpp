@@ -2,8 +2,11 @@
 #include "platform/registry/wine_format.h"
 #include "platform/registry/registry.h"
 
+#include "platform/host_file.h"
+
 #include "generated_prefix.h"
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,7 @@ int wait_exit(pid_t pid) {
 }
 
 TEST(RegistryProcesses, EightWritersLoseNoWrite) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   constexpr int kWriters = 8, kWrites = 200;
@@ -96,6 +100,7 @@ TEST(RegistryProcesses, EightWritersLoseNoWrite) {
 }
 
 TEST(RegistryProcesses, AWriterKilledWhileSavingLeavesTheOldFileWhole) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   std::mt19937 rng(12345);
@@ -221,6 +226,7 @@ class FakeWineServer {
 };
 
 TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   const std::string before = m.read("user.reg");
@@ -235,6 +241,61 @@ TEST(RegistryProcesses, ARunningWineServerBlocksWrites) {
   // A socket left behind by a server that has ended does not block.
   server.stop();
   EXPECT_EQ(reg_set_value(env, "X", RegValue::from_string("y")), kErrorSuccess);
+}
+
+TEST(RegistryProcesses, AStuckLockHolderFailsTheWriterInBoundedTime) {
+  TestMachine m;
+  m.copy_wine_prefix();
+  const std::string before = m.read("user.reg");
+  // Another process takes the hive's lock and never gives it up.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = spawn([&] {
+    FileLock lock;
+    if (lock.lock_beside(m.root() / "user.reg") != 0) return false;
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    return true;
+  });
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  FileLock::set_wait_limit(std::chrono::milliseconds(300));
+  RegKey k;
+  const RegError rc = reg_create_key(HKEY_CURRENT_USER, "Software\\Waiting", kKeyAllAccess, k);
+  const std::string detail = reg_error_detail();
+  FileLock::set_wait_limit(FileLock::kDefaultWait);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(rc, kErrorLockViolation);
+  EXPECT_NE(detail.find(".user.reg.lock"), std::string::npos) << detail;
+  EXPECT_EQ(m.read("user.reg"), before);
+  // Once the holder is gone the same write goes through.
+  EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\Waiting", kKeyAllAccess, k), kErrorSuccess) << reg_error_detail();
+}
+
+TEST(RegistryProcesses, AReadOnlyMachineHiveIsNotRewritten) {
+  TestMachine m;
+  m.copy_wine_prefix();
+  const std::string before = m.read("user.reg");
+  std::filesystem::permissions(m.root() / "user.reg", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+  RegKey env;
+  ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Environment", kKeyAllAccess, env), kErrorSuccess);  // reads go on
+  EXPECT_EQ(reg_set_value(env, "X", RegValue::from_string("y")), kErrorAccessDenied);
+  EXPECT_NE(reg_error_detail().find("read-only"), std::string::npos) << reg_error_detail();
+  RegKey k;
+  EXPECT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\New", kKeyAllAccess, k), kErrorAccessDenied);
+  {
+    RegWriteBatch batch;
+    EXPECT_EQ(reg_set_value(env, "X", RegValue::from_string("y")), kErrorAccessDenied);
+    EXPECT_EQ(batch.commit(), kErrorSuccess);
+  }
+  EXPECT_EQ(m.read("user.reg"), before);
+  EXPECT_EQ(std::filesystem::status(m.root() / "user.reg").permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/machine.h"
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,7 @@ TEST(Registry, PredefinedRootsAndAliases) {
 }
 
 TEST(Registry, UserSidComesFromTheUserHive) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   const auto users = subkeys(HKEY_USERS);
@@ -198,6 +200,7 @@ TEST(Registry, UserSidComesFromTheUserHive) {
 }
 
 TEST(Registry, FollowsLinkKeys) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   // Wine's Wow6432Node\AppId is a link to Software\Classes\AppId.

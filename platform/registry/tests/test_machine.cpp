@@ -2,6 +2,7 @@
 
 #include "platform/machine.h"
 #include "platform/registry/registry.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace platform::testing {
 
-std::filesystem::path wine_prefix_data() { return std::filesystem::path(TNP_SOURCE_DIR) / ".." / "shared" / "testdata" / "wine-prefix"; }
+std::filesystem::path wine_prefix_data() { return wine_prefix(); }
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -36,10 +37,7 @@ TestMachine::~TestMachine() {
 }
 
 void TestMachine::copy_wine_prefix() const {
-  for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-    std::filesystem::copy_file(wine_prefix_data() / f, root_ / f, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(root_ / f, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  }
+  copy_wine_registry(root_);
   reg_reset_cache();
 }
 

@@ -14,7 +14,8 @@ class TestMachine {
   TestMachine& operator=(const TestMachine&) = delete;
 
   [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-  // Copies the registry files of the test-data prefix into the machine.
+  // Copies the registry files of the run's Wine prefix into the machine (the test checks first
+  // with TNP_NEED_WINE_PREFIX).
   void copy_wine_prefix() const;
   void write(const std::string& name, const std::string& text) const;
   [[nodiscard]] std::string read(const std::string& name) const;
@@ -23,6 +24,7 @@ class TestMachine {
   std::filesystem::path root_;
 };
 
+// The run's Wine prefix (platform/tests/wine_prefix.h).
 [[nodiscard]] std::filesystem::path wine_prefix_data();
 [[nodiscard]] std::string read_file(const std::filesystem::path& p);
 

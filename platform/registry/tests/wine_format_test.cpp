@@ -3,9 +3,12 @@
 #include "platform/registry/registry.h"
 
 #include "test_machine.h"
+#include "platform/tests/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -54,7 +57,8 @@ void expect_same_text(const std::string& got, const std::string& want, const std
                 << got.substr(from, 400) << "\n--- want:\n" << want.substr(from, 400);
 }
 
-TEST(WineFormat, TestDataPrefixRoundTripsByteForByte) {
+TEST(WineFormat, WinePrefixRoundTripsByteForByte) {
+  TNP_NEED_WINE_PREFIX();
   for (const char* name : {"system.reg", "user.reg", "userdef.reg"}) {
     TextHive h;
     h.text = read_file(wine_prefix_data() / name);
@@ -232,6 +236,7 @@ std::vector<std::string_view> lines_of(std::string_view s) {
 }
 
 TEST(WineFormat, ChangingOneValueOfThePrefixChangesOnlyThatValue) {
+  TNP_NEED_WINE_PREFIX();
   TestMachine m;
   m.copy_wine_prefix();
   const std::string before = m.read("system.reg");
@@ -259,6 +264,139 @@ TEST(WineFormat, ChangingOneValueOfThePrefixChangesOnlyThatValue) {
   EXPECT_TRUE(differing[0].starts_with("[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] "));
   EXPECT_TRUE(differing[1].starts_with("#time="));
   EXPECT_EQ(differing[2], "\"RegisteredOwner\"=\"Anna\"");
+}
+
+// What the reader does not understand stays where it was and swallows no neighbour, before and
+// after a save of the key it stands in.
+TEST(WineFormat, MalformedLinesStayPutAndSwallowNothing) {
+  struct Case {
+    const char* what;
+    std::string text;        // the hive after the header
+    std::string kept;        // lines that must survive byte for byte
+    int line;                // the line the load's trace names
+  };
+  const Case cases[] = {
+      {"key line without ]", "[Software\\\\K] 1700000000\n\"A\"=\"a\"\n[Software\\\\Broken 1700000000\n\"X\"=\"x\"\n\"B\"=\"b\"\n",
+       "[Software\\\\Broken 1700000000\n\"X\"=\"x\"\n\"B\"=\"b\"\n", 6},
+      {"continuation into a value", "[Software\\\\K] 1700000000\n\"A\"=\"a\"\n\"Bad\"=hex:01,02,\\\n\"B\"=\"b\"\n",
+       "\"Bad\"=hex:01,02,\\\n", 6},
+      {"continuation into a key", "[Software\\\\K] 1700000000\n\"A\"=\"a\"\n\"B\"=\"b\"\n\"Bad\"=hex:01,\\\n[Software\\\\L] 1700000000\n\"C\"=\"c\"\n",
+       "\"Bad\"=hex:01,\\\n", 7},
+      {"garbage line", "[Software\\\\K] 1700000000\n\"A\"=\"a\"\ngarbage here\n\"B\"=\"b\"\n", "\"A\"=\"a\"\ngarbage here\n", 6},
+      {"unreadable value line", "[Software\\\\K] 1700000000\n\"A\"=\"a\"\n\"Q\"=bogus:1\n\"B\"=\"b\"\n", "\"Q\"=bogus:1\n", 6},
+  };
+  for (const Case& c : cases) {
+    TestMachine m;
+    const std::string header = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
+    m.write("system.reg", header + c.text);
+    const std::string trace = (m.root() / "trace.txt").string();
+    ::setenv("TNP_DEBUG_FILE", trace.c_str(), 1);
+    reg_reset_cache();
+    RegKey k;
+    ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\K", kKeyAllAccess, k), kErrorSuccess) << c.what;
+    ::unsetenv("TNP_DEBUG_FILE");
+    EXPECT_NE(read_file(trace).find("system.reg line " + std::to_string(c.line) + ":"), std::string::npos)
+        << c.what << ": " << read_file(trace);
+    RegValue v;
+    ASSERT_EQ(reg_set_value(k, "New", RegValue::from_string("n")), kErrorSuccess) << c.what;
+    for (int round = 0; round < 2; ++round) {
+      reg_reset_cache();
+      RegKey again;
+      ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\K", kKeyAllAccess, again), kErrorSuccess) << c.what;
+      for (const char* name : {"A", "B", "New"}) {
+        if (std::string(c.what) == "key line without ]" && std::string(name) == "B") continue;  // no key's value
+        EXPECT_EQ(reg_query_value(again, name, v), kErrorSuccess) << c.what << " " << name << "\n" << m.read("system.reg");
+      }
+      const std::string text = m.read("system.reg");
+      EXPECT_NE(text.find(c.kept), std::string::npos) << c.what << "\n" << text;
+      // A second change, so that the key is written anew from what was read back.
+      ASSERT_EQ(reg_set_value(again, "New", RegValue::from_string("n" + std::to_string(round))), kErrorSuccess);
+    }
+    if (std::string(c.what) == "continuation into a key") {
+      RegKey l;
+      ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\L", kKeyRead, l), kErrorSuccess);
+      EXPECT_EQ(reg_query_value(l, "C", v), kErrorSuccess);
+    }
+  }
+}
+
+TEST(WineFormat, AKeyListedTwiceReadsTheSameBeforeAndAfterASave) {
+  TestMachine m;
+  m.write("system.reg",
+          "WINE REGISTRY Version 2\n\n[Software\\\\Twice] 1700000000\n\"A\"=\"first\"\n\"Only1\"=\"1\"\n\n"
+          "[Software\\\\Other] 1700000000\n\n[Software\\\\Twice] 1700000001\n\"A\"=\"second\"\n\"Only2\"=\"2\"\n");
+  auto read_all = [](std::vector<std::string>& out) {
+    RegKey k;
+    ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Twice", kKeyAllAccess, k), kErrorSuccess);
+    for (const char* name : {"A", "Only1", "Only2"}) {
+      RegValue v;
+      out.push_back(reg_query_value(k, name, v) == kErrorSuccess ? v.as_string() : "<missing>");
+    }
+    std::vector<std::string> names;
+    ASSERT_EQ(reg_enum_value_names(k, names), kErrorSuccess);
+    out.insert(out.end(), names.begin(), names.end());
+  };
+  std::vector<std::string> before, after;
+  reg_reset_cache();
+  read_all(before);
+  EXPECT_EQ(before, (std::vector<std::string>{"second", "1", "2", "A", "Only1", "Only2"}));
+  RegKey other;
+  ASSERT_EQ(reg_open_key(HKEY_LOCAL_MACHINE, "Software\\Twice", kKeyAllAccess, other), kErrorSuccess);
+  ASSERT_EQ(reg_set_value(other, "Only1", RegValue::from_string("1")), kErrorSuccess);
+  ASSERT_EQ(reg_set_value(other, "X", RegValue::from_string("x")), kErrorSuccess);
+  ASSERT_EQ(reg_delete_value(other, "X"), kErrorSuccess);  // saved twice
+  reg_reset_cache();
+  read_all(after);
+  EXPECT_EQ(after, before) << m.read("system.reg");
+}
+
+TEST(WineFormat, KeyNamesWithControlCharactersSurviveASave) {
+  TestMachine m;
+  std::string names;
+  for (int c = 1; c < 32; ++c) names += static_cast<char>(c);
+  names += '\x7f';
+  std::vector<std::string> made;
+  for (char c : names) {
+    const std::string name = std::string("K") + c + "0f" + c;  // hex digits after the byte too
+    RegKey k;
+    ASSERT_EQ(reg_create_key(HKEY_CURRENT_USER, "Software\\Ctl\\" + name, kKeyAllAccess, k), kErrorSuccess) << int(c);
+    ASSERT_EQ(reg_set_value(k, "v", RegValue::from_dword(static_cast<unsigned char>(c))), kErrorSuccess);
+    made.push_back(name);
+  }
+  for (int round = 0; round < 2; ++round) {
+    reg_reset_cache();
+    RegKey parent;
+    ASSERT_EQ(reg_open_key(HKEY_CURRENT_USER, "Software\\Ctl", kKeyAllAccess, parent), kErrorSuccess);
+    std::vector<std::string> got;
+    ASSERT_EQ(reg_enum_key_names(parent, got), kErrorSuccess);
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = made;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << m.read("user.reg");
+    for (const std::string& name : made) {
+      RegKey k;
+      ASSERT_EQ(reg_open_key(parent, name, kKeyAllAccess, k), kErrorSuccess) << int(name[1]);
+      RegValue v;
+      ASSERT_EQ(reg_query_value(k, "v", v), kErrorSuccess);
+      EXPECT_EQ(v.as_dword(), static_cast<unsigned char>(name[1]));
+      ASSERT_EQ(reg_set_value(k, "w", RegValue::from_dword(round)), kErrorSuccess);  // written anew
+    }
+  }
+  // Raw control bytes in a key line of the file (a NUL too) are characters of the name, before
+  // and after the key is written anew.
+  TextHive file;
+  file.text = std::string("WINE REGISTRY Version 2\n\n[Software\\\\A\0B\x01\xC3\xA9] 1700000000\n\"v\"=dword:00000001\n", 74);
+  std::string error;
+  ASSERT_TRUE(parse_wine_hive(file, error)) << error;
+  Key* software = file.root->find_child("Software");
+  ASSERT_TRUE(software);
+  ASSERT_EQ(software->children.size(), 1u);
+  EXPECT_EQ(software->children[0]->name, std::string_view("A\0B\x01\xC3\xA9", 6));
+  software->children[0]->touch();
+  TextHive again;
+  again.text = serialize_wine_hive(file);
+  ASSERT_TRUE(parse_wine_hive(again, error)) << error;
+  EXPECT_EQ(flatten_text(again.text), flatten_text(file.text)) << again.text;
 }
 
 TEST(WineFormat, RefusesWhatIsNoWineRegistryFile) {
