@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/localizer.h"
 #include "runtime/TNXFormCtrl.h"
+#include "script/user_wait.h"
 #include "typelib/tnpSettings.h"
 
 #include <QGroupBox>
@@ -227,13 +228,16 @@ void TPluginUnitRegLoadMachineForm::accept() {
   if (!ediSoftwareFile_->text().isEmpty() && !ediSystemFile_->text().isEmpty()) QDialog::accept();
 }
 
+// The dialogs wait for the user: that time is not the calling script's (its time-out).
 std::optional<std::string> tnpRunUserHiveDialog() {
+  script::UserWait wait;
   TPluginUnitRegLoadForm form;
   if (platform::ui::run_modal(form) != QDialog::Accepted) return std::nullopt;
   return form.Filename();
 }
 
 std::optional<std::pair<std::string, std::string>> tnpRunMachineHiveDialog() {
+  script::UserWait wait;
   TPluginUnitRegLoadMachineForm form;
   if (platform::ui::run_modal(form) != QDialog::Accepted) return std::nullopt;
   return std::make_pair(form.SoftwareFile()->text().toStdString(), form.SystemFile()->text().toStdString());

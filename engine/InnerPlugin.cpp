@@ -8,6 +8,7 @@
 #include "platform/bus.h"
 #include "platform/system.h"
 #include "platform/ui/message_box.h"
+#include "script/user_wait.h"
 
 #include <cstdio>
 
@@ -90,6 +91,8 @@ void TInnerPlugin_Misc::Message(int Kind, const std::string& Text) {
       request.icon = platform::ui::BoxIcon::Error;
       break;
   }
+  // The box waits for the user: that time is not the script's (its time-out).
+  script::UserWait wait;
   (void)platform::ui::message_box(request);
 }
 
@@ -100,6 +103,8 @@ void TInnerPlugin_Misc::DebugMsg(const std::string& Text) {
   request.caption = "Information";
   request.text = tnpEngineInsertParams(tnpEngineText(esDebugMessage) + kCrLfCrLf + "%1", {Text});
   request.icon = platform::ui::BoxIcon::Information;
+  // The box waits for the user: that time is not the script's (its time-out).
+  script::UserWait wait;
   (void)platform::ui::message_box(request);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/tnpEngine_Strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/script.h"
+#include "script/user_wait.h"
 
 #include <QApplication>
 #include <QFont>
@@ -61,6 +62,8 @@ std::optional<std::string> tnpShowInputWindow(const std::string& Text, const std
   form.ediMain->setText(QString::fromStdString(DefaultValue));
   form.staMain->setText(QString::fromStdString(Text));
   form.ediMain->setFocus();
+  // The window waits for the user: that time is not the calling script's (its time-out).
+  script::UserWait wait;
   if (platform::ui::run_modal(form) == QDialog::Accepted) return form.ediMain->text().toStdString();
   return std::nullopt;
 }

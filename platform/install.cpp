@@ -91,7 +91,67 @@ std::vector<std::string> cfg_values(const Machine& machine, const std::string& f
   return values;
 }
 
+// The value of one key of the installation's cfg\system.cfg; "" when absent.
+std::string cfg_value(const Machine& machine, const std::string& folder, std::string_view key) {
+  std::ifstream cfg(host_of(machine, folder + "\\cfg\\system.cfg"));
+  for (std::string line; std::getline(cfg, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto eq = line.find('=');
+    if (eq != std::string::npos && iequals(line.substr(0, eq), key)) return line.substr(eq + 1);
+  }
+  return {};
+}
+
+// One argument of an Exec line: quoted when it holds a reserved character, with the double
+// quote, backquote, dollar sign and backslash escaped inside the quotes.
+std::string exec_argument(const std::string& a) {
+  bool quote = a.empty();
+  for (char c : a) {
+    if (std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos) quote = true;
+  }
+  std::string out;
+  if (quote) out += '"';
+  for (char c : a) {
+    if (c == '%') {
+      out += "%%";
+      continue;
+    }
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    out += c;
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+// A value of the string type: backslash, line breaks and tabs escaped.
+std::string entry_value(const std::string& v) {
+  std::string out;
+  for (char c : v) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string desktop_entry(const std::string& name, const std::string& comment, const fs::path& program,
+                          const std::vector<std::string>& arguments, const fs::path& icon) {
+  std::string exec = exec_argument(program.string());
+  for (const auto& a : arguments) exec += " " + exec_argument(a);
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=" + entry_value(name) + "\n"
+         "Comment=" + entry_value(comment) + "\n"
+         "Exec=" + entry_value(exec) + "\n"
+         "Icon=" + entry_value(icon.string()) + "\n"
+         "Terminal=false\n"
+         "Categories=Settings;\n";
+}
 
 InstallReport install_suite(const Machine& machine, const fs::path& build_bin, const fs::path& repo_root) {
   RegWriteBatch batch;  // every hive written once, at the end
@@ -151,6 +211,34 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
     while (!name.empty() && name.back() == '\\') name.pop_back();
     if (!name.empty()) ensure_folder(machine, report.folder + "\\" + name);
   }
+  // The prepared links are desktop entries that start the launcher of this installation; the
+  // Welcome window copies them to the desktop, and the applications menu gets the Welcome one.
+  const fs::path launcher = host_of(machine, bin + "\\tnpStart");
+  const fs::path icon = host_of(machine, report.folder + "\\icons\\tarnix-pro.svg");
+  const std::string app = cfg_value(machine, report.folder, "System_AppName1");
+  struct LinkSpec {
+    const char* key;
+    const char* argument;
+    const char* comment;
+  };
+  const LinkSpec specs[] = {{"LinkFile_DefaultUI", "/LAUNCH_CLASSIC_UI", "Change the settings of Windows with plugins"},
+                            {"LinkFile_Welcome", nullptr, "Start the programs of the suite"},
+                            {"LinkFile_Wizards", "/LAUNCH_WIZARDS", "Change Windows step by step"},
+                            {"LinkFile_AutoUpdate", "/LAUNCH_WEBUPDATE", "Update the installation"}};
+  for (const LinkSpec& spec : specs) {
+    const std::string value = cfg_value(machine, report.folder, spec.key);
+    if (value.empty() || value.find("..") != std::string::npos || value.find(':') != std::string::npos) continue;
+    const std::string target = report.folder + "\\" + value + ".desktop";
+    ensure_folder(machine, folder_part(target));
+    std::vector<std::string> args;
+    if (spec.argument) args.push_back(spec.argument);
+    const std::string text = desktop_entry(name_part(value), spec.comment, launcher, args, icon);
+    std::ofstream out(host_of(machine, target), std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + target);
+    report.links.push_back(target);
+    if (!spec.argument) report.menu_entry = desktop_entry(app.empty() ? name_part(value) : app, spec.comment, launcher, {}, icon);
+  }
   ComRegistration com = register_com_servers(machine, bin);
   report.com_servers = std::move(com.registered);
   report.com_left = std::move(com.left);
@@ -176,34 +264,61 @@ ComRegistration register_com_servers(const Machine& machine, const std::string& 
     // A server that this build does not make yet is left for a later install.
     if (!fs::is_regular_file(library, ec)) continue;
     const std::string windows_name = bin_folder + "\\" + name;
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      result.failed.push_back(windows_name + ": cannot load: " + (why ? why : "unknown error"));
-      continue;
+    const SelfRegResult r = self_register_library(library.string(), false);
+    switch (r.outcome) {
+      case SelfRegOutcome::Done: result.registered.push_back(windows_name); break;
+      case SelfRegOutcome::NotLoaded: result.failed.push_back(windows_name + ": cannot load: " + r.detail); break;
+      case SelfRegOutcome::NoEntry: result.failed.push_back(windows_name + " has no DllRegisterServer"); break;
+      // A server without an error description is named by its file.
+      case SelfRegOutcome::Failed:
+        result.failed.push_back(r.detail.starts_with("(0x") ? windows_name + " " + r.detail : r.detail);
+        break;
+      case SelfRegOutcome::Left:
+        result.left.push_back(r.detail.starts_with("(0x") ? windows_name + " " + r.detail : r.detail);
+        break;
     }
-    using RegisterFn = std::int32_t (*)();
-    auto fn = reinterpret_cast<RegisterFn>(::dlsym(handle, "DllRegisterServer"));
-    if (!fn) {
-      result.failed.push_back(windows_name + " has no DllRegisterServer");
-      continue;
-    }
-    com::clear_error_info();
-    const std::int32_t hr = fn();
-    if (hr >= 0) {
-      result.registered.push_back(windows_name);
-      continue;
-    }
-    const auto info = com::take_error_info();
-    std::string text = info && !info->description.empty() ? info->description : windows_name;
-    char code[16];
-    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
-    text += std::string(" (0x") + code + ")";
-    if (hr == com::SELFREG_E_CLASS || hr == com::SELFREG_E_TYPELIB) result.left.push_back(std::move(text));
-    else result.failed.push_back(std::move(text));
   }
   if (batch.commit() != kErrorSuccess) throw std::runtime_error("cannot save the registry: " + reg_error_detail());
   return result;
+}
+
+SelfRegResult self_register_library(const std::string& library, bool unregister) {
+  SelfRegResult r;
+  ::dlerror();
+  // Released again afterwards, but never unmapped: a server's libraries (Qt among them) leave
+  // exit handlers behind that must still find their code.
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) {
+    const char* why = ::dlerror();
+    r.outcome = SelfRegOutcome::NotLoaded;
+    r.detail = why ? why : "unknown error";
+    std::error_code ec;
+    const bool named_file = library.find('/') != std::string::npos;
+    r.load_error = (named_file && fs::exists(library, ec)) ? kErrorBadExeFormat : kErrorModNotFound;
+    set_last_error(r.load_error);
+    return r;
+  }
+  using EntryFn = std::int32_t (*)();
+  auto fn = reinterpret_cast<EntryFn>(::dlsym(handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  if (!fn) {
+    r.outcome = SelfRegOutcome::NoEntry;
+    ::dlclose(handle);
+    return r;
+  }
+  com::clear_error_info();
+  r.hr = fn();
+  if (r.hr < 0) {
+    const auto info = com::take_error_info();
+    std::string text = info && !info->description.empty() ? info->description : std::string();
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(r.hr));
+    text += std::string(text.empty() ? "" : " ") + "(0x" + code + ")";
+    r.detail = std::move(text);
+    r.outcome = !unregister && (r.hr == com::SELFREG_E_CLASS || r.hr == com::SELFREG_E_TYPELIB) ? SelfRegOutcome::Left
+                                                                                                : SelfRegOutcome::Failed;
+  }
+  ::dlclose(handle);
+  return r;
 }
 
 }  // namespace platform

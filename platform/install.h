@@ -4,6 +4,7 @@
 // C:\Program Files\Tarnix Pro\.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +24,15 @@ struct InstallReport {
   std::vector<std::string> com_servers;  // registered COM servers (see register_com_servers)
   std::vector<std::string> com_left;     // servers left unregistered: another program holds their identifiers
   std::vector<std::string> com_failed;   // servers whose registration failed (the registry unchanged)
+  std::vector<std::string> links;        // Windows paths of the desktop entries written (links\)
+  std::string menu_entry;                // the applications-menu entry (starts the launcher)
 };
+
+// A freedesktop desktop entry that starts the host program with the arguments (Exec quoted as
+// the desktop entry rules say), with the icon file's host path.
+[[nodiscard]] std::string desktop_entry(const std::string& name, const std::string& comment,
+                                        const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& icon);
 
 // What registering the COM servers did, one text per server; the texts of `left` and `failed`
 // name the library file and the class or interface, and why.
@@ -49,5 +58,24 @@ struct ComRegistration {
 // register. A server whose identifiers another program holds (a Wine prefix registers its own
 // Script Control) is left, not failed: the suite's programs create that class from its own library.
 [[nodiscard]] ComRegistration register_com_servers(const Machine& machine, const std::string& bin_folder);
+
+// One COM file's self-registration: the library loaded and its DllRegisterServer (or
+// DllUnregisterServer) called, then the library released. The registration tool and the install
+// step share it.
+enum class SelfRegOutcome {
+  Done,       // the entry returned a success code
+  NotLoaded,  // the library could not be loaded (load_error, detail)
+  NoEntry,    // the library has no such entry
+  Failed,     // the entry returned a failure code (hr, detail)
+  Left,       // registering: another program holds the server's identifiers (hr, detail)
+};
+struct SelfRegResult {
+  SelfRegOutcome outcome = SelfRegOutcome::Done;
+  std::uint32_t load_error = 0;  // Win32 code of a failed load (126: not found, 193: not a library)
+  std::int32_t hr = 0;
+  std::string detail;            // the loader's or the server's own text
+};
+// `library` is a host path, or a bare name that the system's library search finds.
+[[nodiscard]] SelfRegResult self_register_library(const std::string& library, bool unregister);
 
 }  // namespace platform

@@ -304,6 +304,19 @@ std::optional<Process> start_program(std::string_view program, const std::vector
   return launch("program", found->windows, argv, arguments, {}, kErrorFileNotFound);
 }
 
+std::optional<Process> start_wine_program(std::string_view program, const std::vector<std::string>& arguments) {
+  const Machine& machine = Machine::current();
+  if (!machine.made_by_wine() || !wine_installed()) {
+    set_last_error(kErrorBadExeFormat);
+    return std::nullopt;
+  }
+  std::vector<std::string> argv{"wine", std::string(program)};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return launch("wine", program, argv, arguments, {"WINEPREFIX=" + machine.root().string()}, kErrorBadExeFormat);
+}
+
+bool wine_on_path() { return wine_installed(); }
+
 bool shell_open(std::string_view file, std::string_view parameters) {
   if (file.empty()) {
     set_last_error(kErrorFileNotFound);

@@ -62,6 +62,13 @@ class Process {
 // a missing file, 193 for a Windows program that cannot run, 1155 when no opener is installed.
 [[nodiscard]] bool shell_open(std::string_view file, std::string_view parameters = {});
 
+// Runs one of Wine's own programs on the machine: "wine <program> <arguments>" with WINEPREFIX
+// set to it, logged with the kind "wine". Fails with 193 unless Wine made the machine and wine
+// is installed.
+[[nodiscard]] std::optional<Process> start_wine_program(std::string_view program, const std::vector<std::string>& arguments);
+// Whether "wine" is on the PATH.
+[[nodiscard]] bool wine_on_path();
+
 // True when the text is an address for the opener rather than a file.
 [[nodiscard]] bool is_address(std::string_view text);
 

@@ -37,6 +37,7 @@ enum class ExprOp : std::uint8_t {
   Me,
   Nothing,
   New,          // slot: class, or -1 with name for RegExp or a class defined later
+  Raise,        // slot: the error number it raises when evaluated
   Unary,        // op, args[0]
   Binary,       // op, args[0], args[1]
   Call,         // target(args...), null argument = omitted
@@ -47,11 +48,23 @@ enum class ExprOp : std::uint8_t {
 struct Procedure;
 struct ClassInfo;
 
+// A constant whose expression raises an error (Const A = 1 / 0) holds that error: no literal or
+// operator gives an Error value, so it tells such a constant from every other. Its uses raise it.
+[[nodiscard]] inline Variant failed_constant(int number) {
+  return Variant::from_error(static_cast<platform::com::HRESULT>(0x800A0000u | (static_cast<unsigned>(number) & 0xFFFFu)));
+}
+// The error of a failed constant; 0 for every other value.
+[[nodiscard]] inline int failed_constant_number(const Variant& v) {
+  if (v.type() != platform::com::VarType::Error || v.is_missing()) return 0;
+  return static_cast<int>(static_cast<std::uint32_t>(v.as_error()) & 0xFFFFu);
+}
+
 struct Expr {
   ExprOp op;
   ast::Op binop = ast::Op::Add;
   Intrinsic intrinsic = Intrinsic::Eval;
   bool option_explicit = false;   // Late: undefined names fail with error 500
+  bool fixed_array = false;       // an argument that is a variable declared with bounds
   int line = 0, column = 0;
   std::int32_t slot = -1;
   DispId dispid = 0;

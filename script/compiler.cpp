@@ -53,17 +53,30 @@ class Compiler {
   // ---------------------------------------------------------------------------------------------
   // Declarations
 
+  // Names declared in global code: those at its top level and, inside its blocks, procedures and
+  // constants (which exist even when the If around them is not taken).
   void declare_globals(ast::Block& body) {
-    std::unordered_map<std::string, int> seen;
-    auto once = [&](const std::string& folded, int line, int column) {
-      if (!seen.emplace(folded, 0).second) fail_at(1041, line, column);
+    std::unordered_map<std::string, StmtKind> seen;
+    declare_globals(body, seen, true);
+  }
+
+  void declare_globals(ast::Block& body, std::unordered_map<std::string, StmtKind>& seen, bool top) {
+    auto once = [&](const std::string& folded, StmtKind kind, int line, int column) {
+      const auto [it, added] = seen.emplace(folded, kind);
+      // A procedure defined twice is no error: the last definition counts.
+      if (!added && !(kind == StmtKind::ProcDecl && it->second == StmtKind::ProcDecl)) fail_at(err::kNameRedefined, line, column);
     };
     for (auto& s : body) {
+      if (!top && s->kind != StmtKind::ProcDecl && s->kind != StmtKind::Const) {
+        for (auto& b : s->blocks) declare_globals(b, seen, false);
+        for (auto& c : s->cases) declare_globals(c.body, seen, false);
+        continue;
+      }
       switch (s->kind) {
         case StmtKind::ProcDecl: {
           auto& p = *s->proc;
           const std::string f = fold_name(p.name);
-          once(f, p.line, p.column);
+          once(f, StmtKind::ProcDecl, p.line, p.column);
           auto proc = std::make_unique<Procedure>();
           proc->name = p.name;
           proc->kind = p.kind;
@@ -82,7 +95,7 @@ class Compiler {
         case StmtKind::ClassDecl: {
           auto& c = *s->cls;
           const std::string f = fold_name(c.name);
-          once(f, c.line, c.column);
+          once(f, StmtKind::ClassDecl, c.line, c.column);
           auto info = std::make_unique<ClassInfo>();
           info->name = c.name;
           g_.classes.push_back(std::move(info));
@@ -93,27 +106,43 @@ class Compiler {
         case StmtKind::Dim:
           for (auto& v : s->vars) {
             const std::string f = fold_name(v.name);
-            once(f, v.line, v.column);
+            once(f, StmtKind::Dim, v.line, v.column);
             if (outer_.procedure && outer_.procedure->locals.count(f)) continue;
             const auto it = g_.names.find(f);
             if (it == g_.names.end()) g_.add_variable(f);
-            else if (it->second.kind != GlobalSymbol::Kind::Variable) fail_at(1041, v.line, v.column);
+            else if (it->second.kind != GlobalSymbol::Kind::Variable) fail_at(err::kNameRedefined, v.line, v.column);
           }
           break;
         case StmtKind::Const:
           for (auto& c : s->consts) {
             const std::string f = fold_name(c.name);
-            once(f, c.line, c.column);
-            GlobalSymbol sym{GlobalSymbol::Kind::Constant, -1, constant_value(*c.value)};
+            once(f, StmtKind::Const, c.line, c.column);
+            GlobalSymbol sym{GlobalSymbol::Kind::Constant, -1, folded_constant(*c.value)};
             g_.names[f] = std::move(sym);
           }
           break;
-        default: break;
+        default:
+          for (auto& b : s->blocks) declare_globals(b, seen, false);
+          for (auto& c : s->cases) declare_globals(c.body, seen, false);
+          break;
       }
     }
   }
 
-  // Const takes literals and expressions of literals and other constants.
+  // The value of a Const: literals and expressions of literals and other constants, folded with
+  // the interpreter's own operators. An expression that raises an error is no value: the
+  // constant holds the error (see failed_constant), and every use of it raises that error when it
+  // runs, as the expression itself would.
+  Variant folded_constant(ast::Expr& e) {
+    try {
+      return constant_value(e);
+    } catch (const SyntaxError&) {
+      throw;
+    } catch (const ScriptError& err) {
+      return failed_constant(err.number());
+    }
+  }
+
   Variant constant_value(ast::Expr& e) {
     switch (e.kind) {
       case ExprKind::Literal: return e.value;
@@ -121,55 +150,37 @@ class Compiler {
       case ExprKind::Paren: return constant_value(*e.children[0]);
       case ExprKind::Name: {
         const std::string f = fold_name(e.name);
-        if (proc_) {
-          if (const auto it = proc_->constants.find(f); it != proc_->constants.end()) return it->second;
+        auto known = [&]() -> std::optional<Variant> {
+          if (proc_) {
+            if (const auto it = proc_->constants.find(f); it != proc_->constants.end()) return it->second;
+          }
+          if (const auto r = g_.lookup(f); r && (r->op == ExprOp::Const || r->op == ExprOp::Raise)) {
+            return r->op == ExprOp::Raise ? failed_constant(r->slot) : r->value;
+          }
+          return std::nullopt;
+        };
+        if (const auto v = known()) {
+          if (const int number = failed_constant_number(*v)) throw ScriptError(number);
+          return *v;
         }
-        if (const auto r = g_.lookup(f); r && r->op == ExprOp::Const) return r->value;
         break;
       }
       case ExprKind::Unary: {
         const Variant v = constant_value(*e.children[0]);
-        return guarded(e, [&] {
-          return e.op == ast::Op::Neg ? op_neg(v) : e.op == ast::Op::Not ? op_not(v) : v;
-        });
+        if (e.op == ast::Op::Neg) return op_neg(v);
+        if (e.op == ast::Op::Not) return op_not(v);
+        return v;
       }
       case ExprKind::Binary: {
         const Variant a = constant_value(*e.children[0]);
         const Variant b = constant_value(*e.children[1]);
-        return guarded(e, [&] { return fold_binary(e.op, a, b); });
+        // Comparisons and Is are no constant expressions.
+        if (e.op >= ast::Op::Eq && e.op <= ast::Op::Is) break;
+        return binary_operation(e.op, a, b, outer_.max_string, kLeftLiteral | kRightLiteral);
       }
       default: break;
     }
-    fail_at(1045, e.line, e.column);
-  }
-
-  template <class F>
-  Variant guarded(const ast::Expr& e, F&& f) {
-    try {
-      return f();
-    } catch (const ScriptError& err) {
-      throw SyntaxError(err.number(), e.line, e.column);
-    }
-  }
-
-  static Variant fold_binary(ast::Op op, const Variant& a, const Variant& b) {
-    using ast::Op;
-    switch (op) {
-      case Op::Add: return op_add(a, b);
-      case Op::Sub: return op_sub(a, b);
-      case Op::Mul: return op_mul(a, b);
-      case Op::Div: return op_div(a, b);
-      case Op::IntDiv: return op_intdiv(a, b);
-      case Op::Mod: return op_mod(a, b);
-      case Op::Pow: return op_pow(a, b);
-      case Op::Concat: return op_concat(a, b, 1u << 20);
-      case Op::And: return op_and(a, b);
-      case Op::Or: return op_or(a, b);
-      case Op::Xor: return op_xor(a, b);
-      case Op::Eqv: return op_eqv(a, b);
-      case Op::Imp: return op_imp(a, b);
-      default: throw ScriptError(1045);
-    }
+    fail_at(err::kExpectedLiteralConstant, e.line, e.column);
   }
 
   // Date literals are month/day/year whatever the machine's locale, as in VBScript; other forms
@@ -211,7 +222,7 @@ class Compiler {
     try {
       return Variant::from_date(platform::com::to_date(Variant::from_string(e.name)));
     } catch (const platform::com::VariantError&) {
-      fail_at(1002, e.line, e.column);
+      fail_at(err::kSyntaxError, e.line, e.column);
     }
   }
 
@@ -227,7 +238,7 @@ class Compiler {
       return info.members[it->second];
     };
     for (auto& [var, pub] : c.fields) {
-      if (info.by_name.count(fold_name(var.name))) fail_at(1041, var.line, var.column);
+      if (info.by_name.count(fold_name(var.name))) fail_at(err::kNameRedefined, var.line, var.column);
       ClassMember& m = member_of(var.name, pub);
       m.field = static_cast<std::int32_t>(info.fields.size());
       FieldInfo fi;
@@ -246,7 +257,7 @@ class Compiler {
       proc->source = outer_.source;
       proc->option_explicit = explicit_;
       ClassMember& m = member_of(p->name, p->is_public);
-      if (m.field >= 0) fail_at(1041, p->line, p->column);
+      if (m.field >= 0) fail_at(err::kNameRedefined, p->line, p->column);
       Procedure** place = nullptr;
       switch (p->kind) {
         case ast::ProcKind::Sub: case ast::ProcKind::Function: place = &m.method; break;
@@ -256,13 +267,13 @@ class Compiler {
       }
       if (*place || (m.method && p->kind != ast::ProcKind::Sub && p->kind != ast::ProcKind::Function) ||
           ((p->kind == ast::ProcKind::Sub || p->kind == ast::ProcKind::Function) && (m.get || m.let || m.set)))
-        fail_at(1041, p->line, p->column);
+        fail_at(err::kNameRedefined, p->line, p->column);
       *place = proc.get();
       if (p->is_public && p->kind != ast::ProcKind::PropertyLet && p->kind != ast::ProcKind::PropertySet)
         m.is_public = true;
       if (p->is_default) {
         const auto idx = info.by_name[fold_name(p->name)];
-        if (info.default_member >= 0 && info.default_member != idx) fail_at(1052, p->line, p->column);
+        if (info.default_member >= 0 && info.default_member != idx) fail_at(err::kMultipleDefaults, p->line, p->column);
         info.default_member = idx;
       }
       const std::string f = fold_name(p->name);
@@ -287,7 +298,7 @@ class Compiler {
     loops_ = 0;
     for (auto& prm : p.params) {
       const std::string f = fold_name(prm.name);
-      if (!proc.locals.emplace(f, proc.local_count++).second) fail_at(1041, p.line, p.column);
+      if (!proc.locals.emplace(f, proc.local_count++).second) fail_at(err::kNameRedefined, p.line, p.column);
       proc.by_val.push_back(prm.by_val);
     }
     if (p.kind == ast::ProcKind::Function || p.kind == ast::ProcKind::PropertyGet) {
@@ -310,15 +321,15 @@ class Compiler {
           const std::string f = fold_name(v.name);
           if (proc_->locals.count(f) || proc_->constants.count(f)) {
             // The function's own name may not be declared again either.
-            fail_at(1041, v.line, v.column);
+            fail_at(err::kNameRedefined, v.line, v.column);
           }
           proc_->locals.emplace(f, proc_->local_count++);
         }
       } else if (s->kind == StmtKind::Const) {
         for (auto& c : s->consts) {
           const std::string f = fold_name(c.name);
-          if (proc_->locals.count(f) || proc_->constants.count(f)) fail_at(1041, c.line, c.column);
-          proc_->constants.emplace(f, constant_value(*c.value));
+          if (proc_->locals.count(f) || proc_->constants.count(f)) fail_at(err::kNameRedefined, c.line, c.column);
+          proc_->constants.emplace(f, folded_constant(*c.value));
         }
       }
       for (auto& b : s->blocks) declare_locals(b);
@@ -363,7 +374,7 @@ class Compiler {
 
   ExprPtr variable(const std::string& name, int line, int column) {
     auto e = name_expr(name, line, column, false);
-    if (e->op == ExprOp::Const) fail_at(501, line, column);
+    if (e->op == ExprOp::Const) fail_at(err::kIllegalAssignment, line, column);
     return e;
   }
 
@@ -375,8 +386,8 @@ class Compiler {
       case StmtKind::Nop:
         return nullptr;
       case StmtKind::Assign: {
+        // A target that takes no value (a constant, a procedure) fails when the statement runs.
         auto target = expr(*s.exprs[0]);
-        check_assignable(*target);
         auto value = expr(*s.exprs[1]);
         if (!s.is_set && is_variable(*target) && value->op == ExprOp::Binary &&
             value->binop == ast::Op::Concat && same_variable(*value->args[0], *target)) {
@@ -443,7 +454,8 @@ class Compiler {
       case StmtKind::Erase: {
         auto c = make(StmtOp::Erase, s);
         auto target = expr(*s.exprs[0]);
-        if (!is_variable(*target)) fail_at(1010, s.line, s.column);
+        // An undeclared name fails when the statement runs (13, or 500 under Option Explicit).
+        if (!is_variable(*target) && target->op != ExprOp::Late) fail_at(err::kExpectedIdentifier, s.line, s.column);
         c->fixed.push_back(is_fixed_array(*target));
         c->exprs.push_back(std::move(target));
         return c;
@@ -516,14 +528,14 @@ class Compiler {
       case StmtKind::Exit: {
         using ast::ExitKind;
         const ExitKind k = s.exit_kind;
-        if ((k == ExitKind::Do || k == ExitKind::For) && loops_ == 0) fail_at(1039, s.line, s.column);
-        if (k == ExitKind::Function && (!proc_ || proc_->kind != ast::ProcKind::Function)) fail_at(1039, s.line, s.column);
+        if ((k == ExitKind::Do || k == ExitKind::For) && loops_ == 0) fail_at(err::kInvalidExit, s.line, s.column);
+        if (k == ExitKind::Function && (!proc_ || proc_->kind != ast::ProcKind::Function)) fail_at(err::kInvalidExit, s.line, s.column);
         if (k == ExitKind::Sub && (!proc_ || proc_->kind != ast::ProcKind::Sub))
-          fail_at(1039, s.line, s.column);
+          fail_at(err::kInvalidExit, s.line, s.column);
         if (k == ExitKind::Property && (!proc_ || (proc_->kind != ast::ProcKind::PropertyGet &&
                                                    proc_->kind != ast::ProcKind::PropertyLet &&
                                                    proc_->kind != ast::ProcKind::PropertySet)))
-          fail_at(1039, s.line, s.column);
+          fail_at(err::kInvalidExit, s.line, s.column);
         auto c = make(StmtOp::Exit, s);
         c->exit_kind = k;
         return c;
@@ -562,16 +574,6 @@ class Compiler {
     return is_variable(a) && a.op == b.op && a.slot == b.slot;
   }
 
-  void check_assignable(const Expr& t) {
-    switch (t.op) {
-      case ExprOp::Local: case ExprOp::Global: case ExprOp::Field: case ExprOp::Late:
-      case ExprOp::Call: case ExprOp::Member: case ExprOp::ObjectMember: case ExprOp::Method:
-        return;
-      default:
-        fail_at(501, t.line, t.column);
-    }
-  }
-
   // ---------------------------------------------------------------------------------------------
   // Expressions
 
@@ -599,6 +601,11 @@ class Compiler {
     e->name = name;
     if (proc_) {
       if (const auto it = proc_->constants.find(f); it != proc_->constants.end()) {
+        if (const int number = failed_constant_number(it->second)) {
+          e->op = ExprOp::Raise;
+          e->slot = number;
+          return e;
+        }
         e->op = ExprOp::Const;
         e->value = it->second;
         return e;
@@ -654,12 +661,14 @@ class Compiler {
       case ExprKind::Name: return name_expr(e.name, e.line, e.column, false);
       case ExprKind::Nothing: return make_expr(ExprOp::Nothing, e);
       case ExprKind::Me:
-        if (!cls_) fail_at(1037, e.line, e.column);
+        // Outside a class Me is the script's global object.
         return make_expr(ExprOp::Me, e);
       case ExprKind::New: {
         auto n = make_expr(ExprOp::New, e);
         n->name = e.name;
         const std::string f = fold_name(e.name);
+        // New RegExp is the built-in one even when the script has a class of that name.
+        if (f == "regexp") return n;
         if (const auto it = g_.names.find(f); it != g_.names.end() && it->second.kind == GlobalSymbol::Kind::Class)
           n->slot = it->second.index;
         return n;
@@ -674,9 +683,11 @@ class Compiler {
       case ExprKind::Unary: {
         auto operand = expr(*e.children[0]);
         if (operand->op == ExprOp::Const && e.op != ast::Op::Not) {
-          Variant v = operand->value;
-          if (e.op == ast::Op::Neg) v = guarded(e, [&] { return op_neg(v); });
-          return constant(std::move(v), e);
+          // Folded only where it cannot fail: -"abc" raises its error when it runs.
+          try {
+            return constant(e.op == ast::Op::Neg ? op_neg(operand->value) : operand->value, e);
+          } catch (const ScriptError&) {
+          }
         }
         auto u = make_expr(ExprOp::Unary, e);
         u->binop = e.op;
@@ -694,8 +705,13 @@ class Compiler {
         auto m = make_expr(ExprOp::Member, e);
         m->name = e.name;
         if (e.children.empty()) {
-          if (with_.empty()) fail_at(505, e.line, e.column);
-          m->target = shallow(*with_.back());
+          if (with_.empty()) {
+            // ".x" outside With fails when it runs.
+            m->target = make_expr(ExprOp::Raise, e);
+            m->target->slot = err::kInvalidReference;
+          } else {
+            m->target = shallow(*with_.back());
+          }
         } else {
           m->target = expr(*e.children[0]);
         }
@@ -703,19 +719,26 @@ class Compiler {
       }
       case ExprKind::Call: {
         auto c = make_expr(ExprOp::Call, e);
-        ast::Expr& callee = *e.children[0];
-        if (callee.kind == ExprKind::Name) c->target = name_expr(callee.name, callee.line, callee.column, true);
-        else c->target = expr(callee);
+        ast::Expr* callee = e.children[0].get();
+        // "(F)(3)" calls F.
+        while (callee->kind == ExprKind::Paren) callee = callee->children[0].get();
+        if (callee->kind == ExprKind::Name) c->target = name_expr(callee->name, callee->line, callee->column, true);
+        else c->target = expr(*callee);
         for (std::size_t i = 1; i < e.children.size(); ++i) {
-          if (e.children[i]) c->args.push_back(expr(*e.children[i]));
-          else c->args.push_back(nullptr);
+          if (e.children[i]) {
+            c->args.push_back(expr(*e.children[i]));
+            // A fixed array passed by reference stays fixed in the callee: ReDim fails, Erase clears.
+            c->args.back()->fixed_array = is_fixed_array(*c->args.back());
+          } else {
+            c->args.push_back(nullptr);
+          }
         }
         // "f()" calls with no arguments.
         if (c->args.size() == 1 && !c->args[0] && e.children.size() == 2) c->args.clear();
         return c;
       }
     }
-    fail_at(1023, e.line, e.column);
+    fail_at(err::kExpectedExpression, e.line, e.column);
   }
 
   Globals& g_;

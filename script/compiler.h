@@ -13,6 +13,7 @@ struct CompileScope {
   const code::Procedure* procedure = nullptr;
   const code::ClassInfo* owner = nullptr;
   std::shared_ptr<const std::string> source;  // for the error texts of the compiled code
+  std::size_t max_string = 64u * 1024 * 1024;   // the engine's longest string, for folding constants
 };
 
 // Compiles a program into `globals`: its procedures, classes and variables join the global

@@ -57,6 +57,7 @@ std::optional<Resolved> Globals::lookup(const std::string& folded) {
     switch (s.kind) {
       case GlobalSymbol::Kind::Variable: return resolved(code::ExprOp::Global, s.index);
       case GlobalSymbol::Kind::Constant: {
+        if (const int number = code::failed_constant_number(s.value)) return resolved(code::ExprOp::Raise, number);
         Resolved r = resolved(code::ExprOp::Const);
         r.value = s.value;
         return r;

@@ -5,12 +5,27 @@
 #include "script/objects.h"
 #include "script/operators.h"
 #include "script/parser.h"
+#include "script/user_wait.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TNP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TNP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef TNP_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace script {
 
@@ -105,7 +120,58 @@ Instance* our_instance(IDispatch* d, Engine* engine) {
 
 Variant object_value(IDispatch* d) { return Variant::from_dispatch(ComPtr<IDispatch>(d)); }
 
+#ifdef TNP_ADDRESS_SANITIZER
+// Under the address sanitizer freed memory stays resident (its quarantine): its allocator tells
+// the bytes in use instead.
+std::size_t heap_in_use() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+// The process's resident memory. Read from /proc (a few microseconds, whatever the heap holds),
+// through a descriptor each thread keeps open.
+std::size_t heap_in_use() {
+  thread_local const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[128];
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  unsigned long size = 0, resident = 0;
+  if (std::sscanf(buf, "%lu %lu", &size, &resident) != 2) return 0;
+  static const long page = ::sysconf(_SC_PAGESIZE);
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(page > 0 ? page : 4096);
+}
+#endif
+
+// The conversion functions, which a statement cannot call ("Call CInt(1)" raises 458).
+bool is_conversion(const Builtin& b) {
+  static constexpr std::string_view kNames[] = {"cbool", "cbyte", "ccur", "cdate", "cdbl", "cint", "clng", "csng", "cstr"};
+  const std::string f = fold_name(b.name);
+  return std::find(std::begin(kNames), std::end(kNames), f) != std::end(kNames);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Waits for the user
+
+namespace {
+thread_local std::chrono::steady_clock::duration t_waited{};
+thread_local std::chrono::steady_clock::time_point t_waiting_since;
+thread_local int t_wait_depth = 0;
+}  // namespace
+
+UserWait::UserWait() {
+  if (t_wait_depth++ == 0) t_waiting_since = std::chrono::steady_clock::now();
+}
+
+UserWait::~UserWait() {
+  if (--t_wait_depth == 0) t_waited += std::chrono::steady_clock::now() - t_waiting_since;
+}
+
+std::chrono::steady_clock::duration UserWait::total() {
+  // A wait still open counts up to now, so a time-out checked inside it leaves it out.
+  if (t_wait_depth > 0) return t_waited + (std::chrono::steady_clock::now() - t_waiting_since);
+  return t_waited;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
@@ -116,6 +182,7 @@ constexpr std::size_t kMaxArrayElements = 4u * 1024 * 1024;
 
 Engine::Engine() {
   renew_token();
+  global_object_ = ComPtr<IDispatch>(new GlobalObject);
   ctx_.max_array_elements = std::min(ctx_.max_array_elements, kMaxArrayElements);
 }
 
@@ -132,7 +199,9 @@ void Engine::renew_token() {
 
 void Engine::start_clock(const char* stack_base) {
   started_ = std::chrono::steady_clock::now();
-  outside_ = {};
+  waited_at_start_ = UserWait::total();
+  out_of_memory_ = false;
+  heap_at_start_ = max_memory_ ? heap_in_use() : 0;
   ticks_ = kTickBatch;
   timed_out_ = false;
   depth_ = 0;
@@ -149,7 +218,7 @@ Engine::Entry::Entry(Engine& e)
 }
 
 Engine::Entry::~Entry() {
-  --engine_.running_;
+  if (--engine_.running_ == 0) engine_.end_of_run();
   engine_.located_ = located_;
   engine_.error_stmt_ = stmt_;
   engine_.error_proc_ = proc_;
@@ -178,12 +247,13 @@ void Engine::reset() {
   implicit_made_.clear();
   renew_token();
   err_ = {};
+  retained_ = 0;
   shutting_down_ = false;
 }
 
 void Engine::add_object(const std::string& name, ComPtr<IDispatch> object, bool global_members) {
   const std::string f = fold_name(name);
-  if (g_.names.count(f)) throw ScriptFailure(Failure{1041, std::string(error_text(1041)), {}, name, 0, 0});
+  if (g_.names.count(f)) throw ScriptFailure(Failure{err::kNameRedefined, std::string(error_text(err::kNameRedefined)), {}, name, 0, 0});
   g_.objects.push_back(AddedObject{name, std::move(object), global_members});
   g_.names[f] = GlobalSymbol{GlobalSymbol::Kind::Object, static_cast<std::int32_t>(g_.objects.size() - 1), {}};
 }
@@ -193,9 +263,11 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
   if (running_ == 0) start_clock(static_cast<const char*>(__builtin_frame_address(0)));
   ++running_;
   struct Leave {
-    int& r;
-    ~Leave() { --r; }
-  } leave{running_};
+    Engine& e;
+    ~Leave() {
+      if (--e.running_ == 0) e.end_of_run();
+    }
+  } leave{*this};
   try {
     body();
   } catch (const SyntaxError& e) {
@@ -226,6 +298,17 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     throw ScriptFailure(failure_);
   } catch (const TimeoutError&) {
     timed_out_failure(source);
+  } catch (const MemoryLimitError&) {
+    Failure f{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)), "Microsoft VBScript runtime error",
+              {}, 0, 0};
+    if (located_ && error_stmt_) {
+      f.line = error_stmt_->line;
+      f.column = error_stmt_->column;
+      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
+    }
+    located_ = false;
+    failure_ = std::move(f);
+    throw ScriptFailure(failure_);
   } catch (const ScriptFailure&) {
     throw;
   } catch (const std::exception& e) {
@@ -264,10 +347,22 @@ void Engine::run_unit(code::Unit& unit) {
 void Engine::add_code(std::string_view text) {
   auto source = std::make_shared<const std::string>(text);
   const std::size_t made = implicit_made_.size();
+  const std::size_t units = g_.units.size();
+  // Top-level code runs once: its unit goes when nothing runs any more (its procedures and
+  // classes live on in the globals). Until then a failure may still point into it.
+  struct Release {
+    Engine& e;
+    std::size_t units;
+    ~Release() {
+      if (e.running_ != 0) return;
+      e.g_.units.resize(units);
+    }
+  } release{*this, units};
   try {
     run_outermost([&] {
       ast::Program prog = parse_program(*source);
       CompileScope scope;
+      scope.max_string = max_string();
       scope.source = source;
       g_.units.push_back(compile_program(g_, prog, scope));
       run_unit(*g_.units.back());
@@ -302,6 +397,7 @@ Variant Engine::eval(std::string_view text) {
   run_outermost([&] {
     auto tree = parse_expression(*source);
     CompileScope scope;
+    scope.max_string = max_string();
     scope.source = source;
     auto e = compile_expression(g_, *tree, scope);
     Frame f{nullptr, nullptr, nullptr, false};
@@ -313,14 +409,41 @@ Variant Engine::eval(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Limits
 
+void Engine::check_limits() {
+  ctx_.allocated = 0;
+  check_time();
+  check_memory();
+}
+
 void Engine::check_time() {
   ticks_ = kTickBatch;
   if (timeout_.count() <= 0) return;
-  const auto own = std::chrono::steady_clock::now() - started_ - outside_;
+  // All the script's time counts, inside added objects too, except waits for the user.
+  const auto own = std::chrono::steady_clock::now() - started_ - (UserWait::total() - waited_at_start_);
   if (own > timeout_) {
     timed_out_ = true;
     throw TimeoutError();
   }
+}
+
+// The engine's memory: what earlier runs left in it and what this run added to the heap. The
+// heap is the process's, so what other threads do meanwhile counts too; the host runs scripts
+// on its own thread while the others wait.
+std::size_t Engine::memory_in_use() const {
+  const std::size_t now = heap_in_use();
+  if (now >= heap_at_start_) return retained_ + (now - heap_at_start_);
+  return retained_ - std::min(retained_, heap_at_start_ - now);
+}
+
+void Engine::check_memory() {
+  if (max_memory_ == 0 || memory_in_use() <= max_memory_) return;
+  out_of_memory_ = true;
+  throw MemoryLimitError();
+}
+
+void Engine::end_of_run() {
+  failed_units_.clear();
+  if (max_memory_) retained_ = memory_in_use();
 }
 
 void Engine::check_stack() {
@@ -345,21 +468,44 @@ void Engine::caught(const ScriptError& e) {
   err_.number = e.number();
   err_.description = e.description();
   err_.source = e.source().empty() ? "Microsoft VBScript runtime error" : e.source();
+  err_.help_file = e.help_file();
+  err_.help_context = e.help_context();
   located_ = false;
+  failed_units_.clear();
 }
 
-void Engine::raise_error(int number, std::string source, std::string description) {
-  if (number == 0) fail(err::kInvalidProcedureCall);
+void Engine::raise_error(std::span<const Variant> args) {
+  auto given = [&](std::size_t i) { return i < args.size() && !args[i].deref().is_missing(); };
+  if (args.empty()) fail(err::kWrongArgCount);
+  if (!given(0)) fail(err::kArgumentNotOptional);
+  // Raised here, so numbers beyond what an HRESULT can carry stay whole.
+  int number = to_i4(scalar(args[0].deref()));
+  // An HRESULT with a VBScript number is raised as that number (&h8007000E is 7); other numbers
+  // must fit 16 bits.
+  if (number < 0) number = error_number_of(number);
+  else if (number == 0 || number > 0xFFFF) fail(err::kInvalidProcedureCall);
+  auto text = [&](std::size_t i, const std::string& kept) {
+    return given(i) ? to_string(scalar(args[i].deref())) : kept;
+  };
+  std::string source = text(1, err_.source);
+  std::string description = text(2, err_.description);
+  std::string help_file = text(3, err_.help_file);
+  const int help_context = given(4) ? to_i4(scalar(args[4].deref())) : err_.help_context;
   if (description.empty()) {
     description = std::string(error_text(number));
     if (description.empty()) description = "Unknown runtime error";
   }
-  throw ScriptError(number, std::move(description), std::move(source));
+  ScriptError e(number, std::move(description), std::move(source));
+  e.set_help(std::move(help_file), help_context);
+  throw e;
 }
 
 Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
   try {
-    return exec_inner(s, f);
+    const Flow fl = exec_inner(s, f);
+    // A statement that made much new text or many elements has the memory measured at once.
+    if (ctx_.allocated > kMeasureAfterBytes) check_limits();
+    return fl;
   } catch (const ScriptError& e) {
     if (!f.resume_next) {
       if (!located_) {
@@ -390,6 +536,13 @@ Engine::Flow Engine::exec(const Stmt& s, Frame& f) {
       error_proc_ = f.proc;
     }
     throw;
+  } catch (const MemoryLimitError&) {
+    if (!located_) {
+      located_ = true;
+      error_stmt_ = &s;
+      error_proc_ = f.proc;
+    }
+    throw;
   } catch (const std::bad_alloc&) {
     // The host ran out of memory for this statement: the script sees error 7, the host lives on.
     ScriptError se(err::kOutOfMemory);
@@ -410,6 +563,8 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
   switch (s.op) {
     case StmtOp::Eval: {
       const Expr& e = *s.exprs[0];
+      if (e.op == ExprOp::Call && e.target->op == ExprOp::Builtin && is_conversion(*e.target->builtin))
+        fail(err::kUnsupportedType);  // "Call CInt(1)": a conversion is no procedure
       if (e.op == ExprOp::Call) eval_call(*e.target, e.args, f, false);
       else if (e.op == ExprOp::Member) member_get(e, {}, f, false);
       else (void)eval(e, f);
@@ -430,6 +585,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
         auto& text = const_cast<std::string&>(target->as_string());
         if (text.size() + rhs.as_string().size() > max_string()) fail(err::kOutOfMemory);
         text += rhs.as_string();
+        ctx_.allocated += rhs.as_string().size();
       } else {
         Variant r = op_concat(*target, rhs, max_string());
         store(this->target(*s.exprs[0], f), std::move(r));
@@ -445,7 +601,7 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::Erase: {
       Variant* v = &target(*s.exprs[0], f);
       if (!v->is_array()) fail(err::kTypeMismatch);
-      if (!s.fixed.empty() && !s.fixed[0]) {
+      if (!s.fixed.empty() && !s.fixed[0] && !fixed_parameter(*s.exprs[0], f)) {
         // Erase frees a dynamic array: it is unallocated again until the next ReDim.
         store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::vector<SafeArray::Bound>{})));
         return Flow::Normal;
@@ -472,24 +628,36 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
       return Flow::Normal;
     }
     case StmtOp::Select: {
-      const Variant subject = eval(*s.exprs[0], f);
+      Variant subject;
+      try {
+        subject = eval(*s.exprs[0], f);
+      } catch (const ScriptError& e) {
+        if (!f.resume_next) throw;
+        // Resume Next goes on with the next statement: the first Case's.
+        caught(e);
+        return s.cases.empty() ? Flow::Normal : exec_block(s.cases[0].body, f);
+      }
+      const unsigned subject_literal = s.exprs[0]->op == ExprOp::Const ? kLeftLiteral : 0;
       for (const code::Case& c : s.cases) {
         bool match = c.is_else;
+        try {
         for (const code::CaseTest& t : c.tests) {
           if (match) break;
           Variant tmp;
           const Variant& a = eval_ref(*t.a, f, tmp);
+          const unsigned lit = subject_literal | (t.a->op == ExprOp::Const ? kRightLiteral : 0);
           switch (t.form) {
-            case ast::CaseValue::Form::Value: match = compare(subject, a) == Compare::Equal; break;
+            case ast::CaseValue::Form::Value: match = compare(subject, a, false, lit) == Compare::Equal; break;
             case ast::CaseValue::Form::Range: {
               Variant tmp2;
               const Variant& b = eval_ref(*t.b, f, tmp2);
-              const Compare lo = compare(subject, a), hi = compare(subject, b);
+              const Compare lo = compare(subject, a, false, lit);
+              const Compare hi = compare(subject, b, false, subject_literal | (t.b->op == ExprOp::Const ? kRightLiteral : 0));
               match = (lo == Compare::Greater || lo == Compare::Equal) && (hi == Compare::Less || hi == Compare::Equal);
               break;
             }
             case ast::CaseValue::Form::Is: {
-              const Compare c2 = compare(subject, a);
+              const Compare c2 = compare(subject, a, false, lit);
               if (c2 == Compare::Null) break;
               switch (t.op) {
                 case ast::Op::Eq: match = c2 == Compare::Equal; break;
@@ -504,6 +672,12 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
             }
           }
         }
+        } catch (const ScriptError& e) {
+          if (!f.resume_next) throw;
+          // A Case whose value fails: Resume Next goes on inside it.
+          caught(e);
+          match = true;
+        }
         if (match) return exec_block(c.body, f);
       }
       return Flow::Normal;
@@ -514,14 +688,22 @@ Engine::Flow Engine::exec_inner(const Stmt& s, Frame& f) {
     case StmtOp::While: {
       for (;;) {
         tick();
-        Variant tmp;
-        if (!is_true(eval_ref(*s.exprs[0], f, tmp))) return Flow::Normal;
+        if (!condition(*s.exprs[0], f, true)) return Flow::Normal;
         const Flow fl = exec_block(s.blocks[0], f);
         if (fl == Flow::ExitProc || fl == Flow::ExitFor || fl == Flow::ExitDo) return fl;
       }
     }
     case StmtOp::With: {
-      Variant v = eval(*s.exprs[0], f);
+      Variant v;
+      try {
+        v = eval(*s.exprs[0], f);
+        if (!v.is_object()) fail(err::kObjectRequired);
+      } catch (const ScriptError& e) {
+        if (!f.resume_next) throw;
+        // Resume Next goes on inside the block, with nothing to refer to.
+        caught(e);
+        v = Variant();
+      }
       store(target(*s.exprs[1], f), std::move(v));
       const Flow fl = exec_block(s.blocks[0], f);
       store(target(*s.exprs[1], f), Variant());
@@ -560,6 +742,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
       total *= static_cast<std::uint64_t>(b + 1);
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
     }
+    ctx_.allocated += total * sizeof(Variant);
     // "Dim a()" leaves the array unallocated (no bounds) until ReDim.
     store(*v, Variant::from_array(std::make_shared<SafeArray>(VarType::Variant, std::move(bounds))));
   }
@@ -567,7 +750,7 @@ void Engine::exec_dim(const Stmt& s, Frame& f) {
 
 void Engine::exec_redim(const Stmt& s, Frame& f) {
   for (std::size_t i = 0; i < s.exprs.size(); ++i) {
-    if (s.fixed[i]) fail(10);  // "Dim a(3)" made a fixed array
+    if (s.fixed[i] || fixed_parameter(*s.exprs[i], f)) fail(err::kArrayFixed);  // "Dim a(3)" made a fixed array
     std::vector<SafeArray::Bound> bounds;
     std::uint64_t total = 1;
     for (const auto& b : s.redim_bounds[i]) {
@@ -579,6 +762,7 @@ void Engine::exec_redim(const Stmt& s, Frame& f) {
       if (total > ctx_.max_array_elements) fail(err::kOutOfMemory);
       bounds.push_back({0, static_cast<std::uint32_t>(count)});
     }
+    ctx_.allocated += total * sizeof(Variant);
     Variant* v = &target(*s.exprs[i], f);
     if (s.preserve && v->is_array() && v->as_array().dimensions() != 0) {
       const SafeArray& old = v->as_array();
@@ -599,7 +783,7 @@ Variant loop_number(Variant v) {
   v = scalar(v);
   switch (v.type()) {
     case VarType::Empty: return Variant::from_i2(0);
-    case VarType::Null: throw ScriptError(94);
+    case VarType::Null: throw ScriptError(err::kInvalidUseOfNull);
     case VarType::Bool: return Variant::from_i2(v.as_bool() ? -1 : 0);
     case VarType::String: return Variant::from_r8(to_r8(v));
     case VarType::UI1: case VarType::I2: case VarType::I4: case VarType::R4: case VarType::R8:
@@ -623,11 +807,43 @@ std::int64_t int_of(const Variant& v) {
 
 }  // namespace
 
+bool Engine::condition(const Expr& e, Frame& f, bool on_error) {
+  try {
+    Variant tmp;
+    return is_true(eval_ref(e, f, tmp));
+  } catch (const ScriptError& err) {
+    if (!f.resume_next) throw;
+    caught(err);
+    return on_error;
+  }
+}
+
+// A loop header that failed under On Error Resume Next: the next statement is the first of the
+// body, which runs once; Next then fails with `next_error` (For 92, For Each 451).
+Engine::Flow Engine::failed_header(const ScriptError& e, const Stmt& s, Frame& f, int next_error) {
+  caught(e);
+  const Flow fl = exec_block(s.blocks[0], f);
+  if (fl == Flow::ExitFor) return Flow::Normal;
+  if (fl != Flow::Normal) return fl;
+  caught(ScriptError(next_error));
+  return Flow::Normal;
+}
+
+bool Engine::fixed_parameter(const Expr& e, const Frame& f) const {
+  return e.op == ExprOp::Local && e.slot < 64 && ((f.fixed_params >> e.slot) & 1u);
+}
+
 Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
   const Expr& var = *s.exprs[0];
-  Variant from = loop_number(eval(*s.exprs[1], f));
-  const Variant to = loop_number(eval(*s.exprs[2], f));
-  const Variant step = s.exprs.size() > 3 ? loop_number(eval(*s.exprs[3], f)) : Variant::from_i2(1);
+  Variant from, to, step;
+  try {
+    from = loop_number(eval(*s.exprs[1], f));
+    to = loop_number(eval(*s.exprs[2], f));
+    step = s.exprs.size() > 3 ? loop_number(eval(*s.exprs[3], f)) : Variant::from_i2(1);
+  } catch (const ScriptError& e) {
+    if (!f.resume_next) throw;
+    return failed_header(e, s, f, err::kForLoopNotInitialized);
+  }
   if (is_small_int(from) && is_small_int(to) && is_small_int(step)) {
     const bool wide = from.type() == VarType::I4 || to.type() == VarType::I4 || step.type() == VarType::I4;
     const std::int64_t end = int_of(to), inc = int_of(step);
@@ -673,6 +889,28 @@ Engine::Flow Engine::exec_for(const Stmt& s, Frame& f) {
 }
 
 Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
+  std::shared_ptr<SafeArray> items;
+  bool collection = false;
+  try {
+    items = for_each_items(s, f, collection);
+  } catch (const ScriptError& e) {
+    if (!f.resume_next) throw;
+    return failed_header(e, s, f, err::kNotACollection);
+  }
+  const Expr& var = *s.exprs[0];
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    tick();
+    store(target(var, f), items->data()[i]);
+    const Flow fl = exec_block(s.blocks[0], f);
+    if (fl == Flow::ExitFor) return Flow::Normal;
+    if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
+  }
+  // After the last element of a collection the variable is Empty; after an array's it keeps it.
+  if (collection) store(target(var, f), Variant());
+  return Flow::Normal;
+}
+
+std::shared_ptr<SafeArray> Engine::for_each_items(const Stmt& s, Frame& f, bool& collection) {
   Variant coll = eval(*s.exprs[1], f);
   std::shared_ptr<SafeArray> items;
   if (coll.is_array()) {
@@ -686,43 +924,43 @@ Engine::Flow Engine::exec_for_each(const Stmt& s, Frame& f) {
     Variant list;
     try {
       std::vector<Variant> none;
-      list = invoke_external(coll.as_dispatch().get(), DISPID_NEWENUM, kGet, none,
-                             is_added_object(coll.as_dispatch().get()));
+      list = invoke_external(coll.as_dispatch().get(), DISPID_NEWENUM, kGet, none);
     } catch (const ScriptError& e) {
-      if (e.number() == err::kNoSuchMember) fail(451);
+      if (e.number() == err::kNoSuchMember) fail(err::kNotACollection);
       throw;
     }
-    if (!list.is_array()) fail(451);
+    if (!list.is_array()) fail(err::kNotACollection);
     items = list.array_ptr();
+    collection = true;
   } else {
-    fail(451);
+    fail(err::kNotACollection);
   }
-  const Expr& var = *s.exprs[0];
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    tick();
-    store(target(var, f), items->data()[i]);
-    const Flow fl = exec_block(s.blocks[0], f);
-    if (fl == Flow::ExitFor) return Flow::Normal;
-    if (fl == Flow::ExitProc || fl == Flow::ExitDo) return fl;
-  }
-  return Flow::Normal;
+  return items;
 }
 
 Engine::Flow Engine::exec_do(const Stmt& s, Frame& f) {
   using ast::LoopKind;
-  auto cond = [&] {
-    Variant tmp;
-    return is_true(eval_ref(*s.exprs[0], f, tmp));
+  // Under Resume Next a failing condition goes on with the next statement: into the body when
+  // it stands at Do, after the loop when it stands at Loop.
+  auto go_on = [&](bool until, bool on_error) {
+    try {
+      Variant tmp;
+      return is_true(eval_ref(*s.exprs[0], f, tmp)) != until;
+    } catch (const ScriptError& e) {
+      if (!f.resume_next) throw;
+      caught(e);
+      return on_error;
+    }
   };
   for (;;) {
     tick();
-    if (s.loop_kind == LoopKind::PreWhile && !cond()) return Flow::Normal;
-    if (s.loop_kind == LoopKind::PreUntil && cond()) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PreWhile && !go_on(false, true)) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PreUntil && !go_on(true, true)) return Flow::Normal;
     const Flow fl = exec_block(s.blocks[0], f);
     if (fl == Flow::ExitDo) return Flow::Normal;
     if (fl == Flow::ExitProc || fl == Flow::ExitFor) return fl;
-    if (s.loop_kind == LoopKind::PostWhile && !cond()) return Flow::Normal;
-    if (s.loop_kind == LoopKind::PostUntil && cond()) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PostWhile && !go_on(false, false)) return Flow::Normal;
+    if (s.loop_kind == LoopKind::PostUntil && !go_on(true, false)) return Flow::Normal;
   }
 }
 
@@ -772,7 +1010,7 @@ Variant* Engine::variable(const Expr& e, Frame& f) {
 Variant& Engine::target(const Expr& e, Frame& f) {
   Variant* v = variable(e, f);
   // A name that means a procedure, a built-in or an object cannot take a value.
-  if (!v) fail_named(501, e.name);
+  if (!v) fail_named(err::kIllegalAssignment, e.name);
   return *v;
 }
 
@@ -806,7 +1044,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     case ExprOp::ObjectMember:
       break;
     default:
-      fail(501);
+      fail(err::kIllegalAssignment);
   }
   // Member and element assignment: find the object or array and the arguments.
   const Expr* callee = &target;
@@ -824,14 +1062,19 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     invoke_member(inst, member, put, vals);
   };
   switch (callee->op) {
+    case ExprOp::Call:
     case ExprOp::Local:
     case ExprOp::Global:
     case ExprOp::Field: {
-      Variant* v = variable(*callee, f);
+      // "x(0)(1) = 5" assigns into the array that x(0) holds.
+      std::vector<std::shared_ptr<SafeArray>> keep;
+      const bool nested = callee->op == ExprOp::Call;
+      Variant* v = nested ? element(*callee, f, keep) : variable(*callee, f);
+      if (!v) fail(err::kIllegalAssignment);
       if (v->is_array()) {
         const std::vector<std::int32_t> idx = indices(args, f);
         Variant stored = is_set ? std::move(value) : let_value(std::move(value));
-        v = variable(*callee, f);
+        if (!nested) v = variable(*callee, f);
         if (!v->is_array()) fail(err::kTypeMismatch);
         SafeArray& arr = v->as_array_mut();
         // A typed array (Byte() from a binary registry value, String() ...) keeps its type.
@@ -858,7 +1101,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         }
         std::vector<Variant> vals = external_args(args, f);
         vals.push_back(std::move(value));
-        invoke_external(d.get(), DISPID_VALUE, put, vals, is_added_object(d.get()));
+        invoke_external(d.get(), DISPID_VALUE, put, vals);
         return;
       }
       fail_named(err::kTypeMismatch, callee->name);
@@ -869,22 +1112,23 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
     case ExprOp::ObjectMember: {
       std::vector<Variant> vals = external_args(args, f);
       vals.push_back(std::move(value));
-      invoke_external(g_.objects[callee->slot].object.get(), callee->dispid, put, vals, true);
+      invoke_external(g_.objects[callee->slot].object.get(), callee->dispid, put, vals);
       return;
     }
     case ExprOp::Member: {
       const Expr& m = *callee;
       if (m.target->op == ExprOp::ErrObject) {
         DispId id;
-        if (failed(err_object_->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, "Err." + m.name);
+        if (failed(err_object_->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
         std::vector<Variant> vals{std::move(value)};
-        invoke_external(err_object_.get(), id, put, vals, false);
+        invoke_external(err_object_.get(), id, put, vals);
         return;
       }
       Variant tmp;
       const Variant& objv = eval_ref(*m.target, f, tmp);
       if (!objv.is_object()) fail_named(err::kObjectRequired, m.target->name.empty() ? m.name : m.target->name);
-      if (objv.type() != VarType::Dispatch || !objv.as_dispatch()) fail(91);
+      // A member of Nothing: "Object required", as for any value that is no object.
+      if (objv.type() != VarType::Dispatch || !objv.as_dispatch()) fail(err::kObjectRequired);
       const ComPtr<IDispatch> d = objv.as_dispatch();
       if (Instance* inst = our_instance(d.get(), this)) {
         std::int32_t member;
@@ -893,7 +1137,7 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         } else {
           const code::ClassMember* cm = inst->cls()->find(fold_name(m.name));
           if (!cm || (!cm->is_public && !(f.me && f.me->cls() == inst->cls()) && !cm->let && !cm->set))
-            fail_named(err::kNoSuchMember, m.name);
+            fail(err::kNoSuchMember);
           member = static_cast<std::int32_t>(cm - inst->cls()->members.data());
           const_cast<Expr&>(m).cached_class = inst->cls();
           const_cast<Expr&>(m).cached_member = member;
@@ -902,14 +1146,34 @@ void Engine::assign(const Expr& target, Variant value, bool is_set, Frame& f) {
         return;
       }
       DispId id;
-      if (failed(d->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, m.name);
+      if (failed(d->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
       std::vector<Variant> vals = external_args(args, f);
       vals.push_back(is_set ? std::move(value) : let_value(std::move(value)));
-      invoke_external(d.get(), id, put, vals, is_added_object(d.get()));
+      invoke_external(d.get(), id, put, vals);
       return;
     }
     default:
-      fail(501);
+      fail(err::kIllegalAssignment);
+  }
+}
+
+// The element that an indexing expression "a(i)" or "a(i)(j)" names, for assigning into it;
+// null when `e` does not index a variable's array. `keep` holds the arrays on the way, so the
+// element stays valid while the rest of the statement runs.
+Variant* Engine::element(const Expr& e, Frame& f, std::vector<std::shared_ptr<SafeArray>>& keep) {
+  const bool nested = e.target->op == ExprOp::Call;
+  Variant* base = nested ? element(*e.target, f, keep) : variable(*e.target, f);
+  if (!base || !base->is_array() || e.args.empty()) return nullptr;
+  const std::vector<std::int32_t> idx = indices(e.args, f);
+  if (!nested) base = variable(*e.target, f);
+  if (!base || !base->is_array()) fail(err::kTypeMismatch);
+  SafeArray& a = base->as_array_mut();
+  keep.push_back(base->array_ptr());
+  if (idx.size() != a.dimensions()) fail(err::kSubscriptOutOfRange);
+  try {
+    return &a.at(idx);
+  } catch (const VariantError&) {
+    fail(err::kSubscriptOutOfRange);
   }
 }
 
@@ -946,7 +1210,8 @@ Variant Engine::eval(const Expr& e, Frame& f) {
     }
     case ExprOp::Object: return Variant::from_dispatch(g_.objects[e.slot].object);
     case ExprOp::ErrObject: return Variant::from_dispatch(err_object_);
-    case ExprOp::Me: return object_value(f.me);
+    case ExprOp::Me: return f.me ? object_value(f.me) : Variant::from_dispatch(global_object_);
+    case ExprOp::Raise: fail(e.slot);
     case ExprOp::Nothing: return Variant::from_dispatch(nullptr);
     case ExprOp::New: return eval_new(e);
     case ExprOp::Unary: {
@@ -955,10 +1220,8 @@ Variant Engine::eval(const Expr& e, Frame& f) {
       switch (e.binop) {
         case ast::Op::Neg: return op_neg(a);
         case ast::Op::Not: return op_not(a);
-        default: {
-          Variant v = a;
-          return v.is_object() ? scalar(v) : v;
-        }
+        default:
+          return a;  // "+o" is the object itself
       }
     }
     case ExprOp::Binary: return eval_binary(e, f);
@@ -977,35 +1240,11 @@ Variant Engine::eval_binary(const Expr& e, Frame& f) {
   const bool simple_right = re.op == ExprOp::Const || re.op == ExprOp::Local || re.op == ExprOp::Global;
   const Variant& a = simple_right ? eval_ref(le, f, t1) : (t1 = eval(le, f), t1);
   const Variant& b = eval_ref(re, f, t2);
-  using ast::Op;
-  auto cmp = [&](auto pred) -> Variant {
-    const Compare c = compare(a, b);
-    if (c == Compare::Null) return Variant::null();
-    return Variant::from_bool(pred(c));
-  };
-  switch (e.binop) {
-    case Op::Add: return op_add(a, b);
-    case Op::Sub: return op_sub(a, b);
-    case Op::Mul: return op_mul(a, b);
-    case Op::Div: return op_div(a, b);
-    case Op::IntDiv: return op_intdiv(a, b);
-    case Op::Mod: return op_mod(a, b);
-    case Op::Pow: return op_pow(a, b);
-    case Op::Concat: return op_concat(a, b, max_string());
-    case Op::And: return op_and(a, b);
-    case Op::Or: return op_or(a, b);
-    case Op::Xor: return op_xor(a, b);
-    case Op::Eqv: return op_eqv(a, b);
-    case Op::Imp: return op_imp(a, b);
-    case Op::Eq: return cmp([](Compare c) { return c == Compare::Equal; });
-    case Op::Ne: return cmp([](Compare c) { return c != Compare::Equal; });
-    case Op::Lt: return cmp([](Compare c) { return c == Compare::Less; });
-    case Op::Le: return cmp([](Compare c) { return c != Compare::Greater; });
-    case Op::Gt: return cmp([](Compare c) { return c == Compare::Greater; });
-    case Op::Ge: return cmp([](Compare c) { return c != Compare::Less; });
-    case Op::Is: return Variant::from_bool(is_same_object(a, b));
-    default: fail(err::kTypeMismatch);
-  }
+  // A literal on one side decides how a string compares with a number.
+  const unsigned literals = (le.op == ExprOp::Const ? kLeftLiteral : 0u) | (re.op == ExprOp::Const ? kRightLiteral : 0u);
+  Variant r = binary_operation(e.binop, a, b, max_string(), literals);
+  if (e.binop == ast::Op::Concat && r.type() == VarType::String) ctx_.allocated += r.as_string().size();
+  return r;
 }
 
 Variant Engine::eval_new(const Expr& e) {
@@ -1013,7 +1252,7 @@ Variant Engine::eval_new(const Expr& e) {
     const std::string f = fold_name(e.name);
     if (f == "regexp") return Variant::from_dispatch(make_regexp());
     const auto it = g_.names.find(f);
-    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Class) fail_named(506, e.name);
+    if (it == g_.names.end() || it->second.kind != GlobalSymbol::Kind::Class) fail_named(err::kClassNotDefined, e.name);
     const_cast<Expr&>(e).slot = it->second.index;
   }
   const code::ClassInfo* cls = g_.classes[static_cast<std::size_t>(e.slot)].get();
@@ -1051,13 +1290,14 @@ Variant Engine::index_array(const Variant& array, std::span<const ExprPtr> args,
   }
 }
 
-Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args, Frame& f, const Expr& site) {
+Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args, Frame& f, const Expr& site,
+                           bool call_default) {
   if (callee.is_array()) {
     if (args.empty()) return callee;
     return index_array(callee, args, f);
   }
   if (callee.type() == VarType::Dispatch && callee.as_dispatch()) {
-    if (args.empty()) return callee;
+    if (args.empty() && !call_default) return callee;
     const ComPtr<IDispatch> d = callee.as_dispatch();
     if (Instance* inst = our_instance(d.get(), this)) {
       const std::int32_t m = inst->cls()->default_member;
@@ -1068,7 +1308,7 @@ Variant Engine::value_call(const Variant& callee, std::span<const ExprPtr> args,
       return call_script(*p, args, f, inst);
     }
     std::vector<Variant> vals = external_args(args, f);
-    return invoke_external(d.get(), DISPID_VALUE, kMethod, vals, is_added_object(d.get()));
+    return invoke_external(d.get(), DISPID_VALUE, kMethod, vals);
   }
   if (args.empty()) return callee;
   fail_named(err::kTypeMismatch, site.name.empty() ? std::string_view("") : std::string_view(site.name));
@@ -1083,7 +1323,7 @@ Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f
     case ExprOp::Method: {
       const code::ClassMember& m = f.me->cls()->members[static_cast<std::size_t>(t.slot)];
       const code::Procedure* p = m.method ? m.method : m.get;
-      if (!p) fail_named(err::kNoSuchMember, t.name);
+      if (!p) fail(err::kNoSuchMember);
       if (p->param_count() == 0 && !args.empty()) return value_call(call_script(*p, {}, f, f.me), args, f, t);
       return call_script(*p, args, f, f.me);
     }
@@ -1092,7 +1332,7 @@ Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f
     case ExprOp::ObjectMember: {
       std::vector<Variant> vals = external_args(args, f);
       return invoke_external(g_.objects[static_cast<std::size_t>(t.slot)].object.get(), t.dispid,
-                             args.empty() && !want_value ? kMethod : (args.empty() ? kGet : kMethod), vals, true);
+                             args.empty() && !want_value ? kMethod : (args.empty() ? kGet : kMethod), vals);
     }
     case ExprOp::Member: return member_get(t, args, f, true);
     case ExprOp::Local:
@@ -1103,7 +1343,8 @@ Variant Engine::eval_call(const Expr& t, std::span<const ExprPtr> args, Frame& f
       if (!want_value && !v->is_object()) fail_named(err::kTypeMismatch, t.name);
       if (v->is_array() && !args.empty()) return index_array(*v, args, f);
       const Variant callee = *v;
-      return value_call(callee, args, f, t);
+      // "o" and "Call r()" as statements call the object's default member (a GetRef's procedure).
+      return value_call(callee, args, f, t, !want_value);
     }
     default: {
       const Variant callee = eval(t, f);
@@ -1117,26 +1358,19 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
     auto& site = const_cast<Expr&>(m);
     if (site.cached_member < 0) {
       DispId id;
-      if (failed(err_object_->get_id_of_name(m.name, &id))) fail_named(err::kNoSuchMember, "Err." + m.name);
+      if (failed(err_object_->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
       site.cached_member = id;
     }
     std::vector<Variant> vals;
     for (const auto& a : args) vals.push_back(a ? eval(*a, f) : Variant::missing());
-    if (site.cached_member == ErrObject::kRaise) {
-      // Raised here, so numbers beyond what an HRESULT can carry stay whole.
-      if (vals.empty() || vals[0].is_missing()) fail_named(449, "Err.Raise");
-      auto text = [&](std::size_t i) {
-        return i < vals.size() && !vals[i].is_missing() ? to_string(scalar(vals[i])) : std::string();
-      };
-      raise_error(to_i4(scalar(vals[0])), text(1), text(2));
-    }
-    return invoke_external(err_object_.get(), site.cached_member, kMethod, vals, false);
+    if (site.cached_member == ErrObject::kRaise) raise_error(vals);
+    return invoke_external(err_object_.get(), site.cached_member, kMethod, vals);
   }
   Variant tmp;
   const Variant& objv = eval_ref(*m.target, f, tmp);
   if (!objv.is_object()) fail_named(err::kObjectRequired, m.target->name.empty() ? m.name : m.target->name);
-  if (objv.type() != VarType::Dispatch) fail_named(err::kNoSuchMember, m.name);
-  if (!objv.as_dispatch()) fail(91);
+  if (objv.type() != VarType::Dispatch) fail(err::kNoSuchMember);
+  if (!objv.as_dispatch()) fail(err::kObjectRequired);
   const ComPtr<IDispatch> d = objv.as_dispatch();
   auto& site = const_cast<Expr&>(m);
   if (Instance* inst = our_instance(d.get(), this)) {
@@ -1145,19 +1379,19 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
       member = site.cached_member;
     } else {
       const code::ClassMember* cm = inst->cls()->find(fold_name(m.name));
-      if (!cm) fail_named(err::kNoSuchMember, m.name);
+      if (!cm) fail(err::kNoSuchMember);
       member = static_cast<std::int32_t>(cm - inst->cls()->members.data());
       site.cached_class = inst->cls();
       site.cached_member = member;
     }
     const code::ClassMember& cm = inst->cls()->members[static_cast<std::size_t>(member)];
-    if (!cm.is_public && !(f.me && f.me->cls() == inst->cls())) fail_named(err::kNoSuchMember, m.name);
+    if (!cm.is_public && !(f.me && f.me->cls() == inst->cls())) fail(err::kNoSuchMember);
     if (cm.field >= 0) {
       const Variant v = inst->fields()[static_cast<std::size_t>(cm.field)];
       return value_call(v, args, f, m);
     }
     const code::Procedure* p = cm.method ? cm.method : cm.get;
-    if (!p) fail_named(err::kNoSuchMember, m.name);
+    if (!p) fail(err::kNoSuchMember);
     if (p->param_count() == 0 && !args.empty()) {
       // o.Items(0) where Items takes no arguments indexes what Items answers.
       const Variant v = call_script(*p, {}, f, inst);
@@ -1170,26 +1404,25 @@ Variant Engine::member_get(const Expr& m, std::span<const ExprPtr> args, Frame& 
   if (added && site.cached_object == d.get()) {
     id = site.cached_dispid;
   } else {
-    if (failed(d->get_id_of_name(m.name, &id)))
-      fail_named(err::kNoSuchMember, m.target->name.empty() ? m.name : m.target->name + "." + m.name);
+    if (failed(d->get_id_of_name(m.name, &id))) fail(err::kNoSuchMember);
     if (added) {
       site.cached_object = d.get();
       site.cached_dispid = id;
     }
   }
   std::vector<Variant> vals = external_args(args, f);
-  if (args.empty()) return invoke_external(d.get(), id, kGet, vals, added);
+  if (args.empty()) return invoke_external(d.get(), id, kGet, vals);
   try {
-    return invoke_external(d.get(), id, kMethod, vals, added);
+    return invoke_external(d.get(), id, kMethod, vals);
   } catch (const ScriptError& e) {
     if (e.number() != err::kWrongArgCount) throw;
   }
   // A property without arguments, then its value indexed: m.SubMatches(0).
   std::vector<Variant> none;
-  const Variant v = invoke_external(d.get(), id, kGet, none, added);
+  const Variant v = invoke_external(d.get(), id, kGet, none);
   if (v.is_array()) return index_array(v, args, f);
   if (v.type() != VarType::Dispatch || !v.as_dispatch()) fail_named(err::kWrongArgCount, m.name);
-  return invoke_external(v.as_dispatch().get(), DISPID_VALUE, kGet, vals, is_added_object(v.as_dispatch().get()));
+  return invoke_external(v.as_dispatch().get(), DISPID_VALUE, kGet, vals);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1210,18 +1443,20 @@ std::vector<Variant> Engine::external_args(std::span<const ExprPtr> args, Frame&
   return vals;
 }
 
-Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std::span<Variant> args, bool added) {
+Variant Engine::invoke_external(IDispatch* disp, DispId id, InvokeKind kind, std::span<Variant> args) {
   Variant result;
   clear_error_info();
-  const auto t0 = added ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   HRESULT hr = disp->invoke(id, kind, args, &result);
   if (hr == DISP_E_MEMBERNOTFOUND && (kind == kGet || kind == kMethod)) {
     // Properties and methods without arguments answer either way in VBScript.
     clear_error_info();
     hr = disp->invoke(id, kind == kGet ? kMethod : kGet, args, &result);
   }
-  if (added) outside_ += std::chrono::steady_clock::now() - t0;
   if (timed_out_) throw TimeoutError();
+  if (out_of_memory_) throw MemoryLimitError();
+  // A call may take long (a file search): the clock is read after each one, not only every few
+  // thousand statements.
+  if (timeout_.count() > 0) check_time();
   if (failed(hr)) {
     const auto info = take_error_info();
     const int number = error_number_of(hr);
@@ -1262,14 +1497,18 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
   check_stack();
   tick();
   std::vector<Variant> locals(static_cast<std::size_t>(proc.local_count));
-  // Array elements passed by reference are copied in and written back after the call, so a
-  // ReDim inside the callee cannot leave a dangling reference.
-  struct Writeback {
+  // An array element passed by reference is the element itself during the call. The call holds
+  // the array, so the element stays valid whatever the callee does to the variable; should the
+  // callee have replaced or changed the variable's array meanwhile, the element's value goes
+  // back into the array the variable holds after the call.
+  struct Element {
     Variant* array;
+    std::shared_ptr<SafeArray> held;
     std::vector<std::int32_t> idx;
-    std::size_t local;
+    Variant* element;
   };
-  std::vector<Writeback> writebacks;
+  std::vector<Element> elements;
+  std::uint64_t fixed = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Expr* a = args[i].get();
     if (!a) fail_named(err::kWrongArgCount, proc.name);
@@ -1279,19 +1518,29 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     }
     if (Variant* v = variable(*a, f)) {
       locals[i] = Variant::by_ref(v);
+      if (i < 64 && (a->fixed_array || fixed_parameter(*a, f))) fixed |= std::uint64_t{1} << i;
       continue;
     }
     if (a->op == ExprOp::Call && !a->args.empty()) {
       if (Variant* arr = variable(*a->target, f); arr && arr->is_array()) {
         std::vector<std::int32_t> idx = indices(a->args, f);
-        locals[i] = index_array(*arr, a->args, f);
-        writebacks.push_back({arr, std::move(idx), i});
+        arr = variable(*a->target, f);
+        if (!arr->is_array()) fail(err::kTypeMismatch);
+        if (idx.size() != arr->as_array().dimensions()) fail(err::kSubscriptOutOfRange);
+        Variant* element;
+        try {
+          element = &arr->as_array_mut().at(idx);
+        } catch (const VariantError&) {
+          fail(err::kSubscriptOutOfRange);
+        }
+        elements.push_back({arr, arr->array_ptr(), std::move(idx), element});
+        locals[i] = Variant::by_ref(element);
         continue;
       }
     }
     locals[i] = eval(*a, f);
   }
-  Frame nf{locals.data(), me, &proc, false};
+  Frame nf{locals.data(), me, &proc, false, fixed};
   ComPtr<Instance> keep(me);
   ++depth_;
   struct Depth {
@@ -1305,10 +1554,10 @@ Variant Engine::call_script(const code::Procedure& proc, std::span<const ExprPtr
     }
   } drop_locals{locals};
   exec_block(proc.body, nf);
-  for (Writeback& w : writebacks) {
-    if (!w.array->is_array()) continue;
+  for (Element& e : elements) {
+    if (!e.array->is_array() || e.array->array_ptr() == e.held) continue;
     try {
-      store(w.array->as_array_mut().at(w.idx), std::move(locals[w.local]));
+      store(e.array->as_array_mut().at(e.idx), *e.element);
     } catch (const VariantError&) {
     }
   }
@@ -1379,16 +1628,13 @@ Variant Engine::invoke_member(Instance& inst, std::int32_t member, InvokeKind ki
     }
   }
   if (put) {
-    const code::Procedure* p = kind == InvokeKind::PropertyPutRef ? (m.set ? m.set : m.let) : (m.let ? m.let : m.set);
-    if (!p) fail_named(err::kNoSuchMember, m.name);
-    if (p == m.let && args.size() && args.back().deref().is_object()) {
-      Variant v = let_value(args.back().deref());
-      args.back() = std::move(v);
-    }
+    // Set needs a Property Set; Property Let receives an object as it is, not its default value.
+    const code::Procedure* p = kind == InvokeKind::PropertyPutRef ? m.set : (m.let ? m.let : m.set);
+    if (!p) fail(err::kNoSuchMember);
     return call_procedure(*p, args, &inst);
   }
   const code::Procedure* p = m.method ? m.method : m.get;
-  if (!p) fail_named(err::kNoSuchMember, m.name);
+  if (!p) fail(err::kNoSuchMember);
   return call_procedure(*p, args, &inst);
 }
 
@@ -1425,34 +1671,62 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
     case Intrinsic::Execute:
     case Intrinsic::ExecuteGlobal: {
       need(1, 1, e.name);
-      const auto source = std::make_shared<const std::string>(text(0));
+      std::shared_ptr<const std::string> source;
+      if (e.intrinsic == Intrinsic::Eval) {
+        source = std::make_shared<const std::string>(text(0));
+      } else {
+        const Variant code = value(0);
+        if (code.type() != VarType::String) fail(err::kTypeMismatch);
+        source = std::make_shared<const std::string>(code.as_string());
+      }
       check_stack();
       CompileScope scope;
+    scope.max_string = max_string();
       scope.source = source;
       if (e.intrinsic != Intrinsic::ExecuteGlobal) {
         scope.procedure = f.proc && f.locals ? f.proc : nullptr;
         scope.owner = f.me ? f.me->cls() : nullptr;
       }
+      // Code that does not compile raises "Syntax error" from the compiler, whatever it lacks.
+      auto compilation_error = [] {
+        return ScriptError(err::kSyntaxError, std::string(error_text(err::kSyntaxError)), "Microsoft VBScript compilation error");
+      };
       if (e.intrinsic == Intrinsic::Eval) {
-        auto tree = parse_expression(*source);
-        auto code = compile_expression(g_, *tree, scope);
+        code::ExprPtr code;
+        try {
+          auto tree = parse_expression(*source);
+          code = compile_expression(g_, *tree, scope);
+        } catch (const SyntaxError&) {
+          throw compilation_error();
+        }
         return eval(*code, f);
       }
-      ast::Program prog = parse_program(*source);
-      g_.units.push_back(compile_program(g_, prog, scope));
-      code::Unit& unit = *g_.units.back();
+      std::unique_ptr<code::Unit> unit;
+      try {
+        ast::Program prog = parse_program(*source);
+        unit = compile_program(g_, prog, scope);
+      } catch (const SyntaxError&) {
+        throw compilation_error();
+      }
       ++depth_;
       struct Depth {
         int& d;
         ~Depth() { --d; }
       } depth{depth_};
-      if (e.intrinsic == Intrinsic::ExecuteGlobal || !scope.procedure) {
-        std::vector<Variant> locals(static_cast<std::size_t>(unit.main->local_count));
-        Frame nf{locals.data(), nullptr, unit.main.get(), false};
-        exec_block(unit.main->body, nf);
-      } else {
-        Frame nf{f.locals, f.me, unit.main.get(), false};
-        exec_block(unit.main->body, nf);
+      // The unit goes once it has run ("Do : Execute s : Loop" keeps nothing); its procedures
+      // and classes live on in the globals. A failure keeps it while the error may point into it.
+      try {
+        if (e.intrinsic == Intrinsic::ExecuteGlobal || !scope.procedure) {
+          std::vector<Variant> locals(static_cast<std::size_t>(unit->main->local_count));
+          Frame nf{locals.data(), nullptr, unit->main.get(), false};
+          exec_block(unit->main->body, nf);
+        } else {
+          Frame nf{f.locals, f.me, unit->main.get(), false};
+          exec_block(unit->main->body, nf);
+        }
+      } catch (...) {
+        failed_units_.push_back(std::move(unit));
+        throw;
       }
       return {};
     }
@@ -1472,31 +1746,35 @@ Variant Engine::eval_intrinsic(const Expr& e, Frame& f, std::span<const ExprPtr>
       // the safe subset: this host has no registry of other scriptable classes.
       if (folded == "vbscript.regexp") return Variant::from_dispatch(make_regexp());
       if (folded == "scripting.dictionary") return Variant::from_dispatch(make_dictionary());
-      fail_named(429, name);
+      fail_named(err::kCannotCreateObject, name);
     }
     case Intrinsic::GetObject:
-      fail_named(429, args.empty() ? std::string() : text(0));
+      fail_named(err::kCannotCreateObject, args.empty() ? std::string() : text(0));
     case Intrinsic::MsgBox: {
       need(1, 5, e.name);
-      if (!allow_ui_ || !ui_.message_box) fail_named(70, "MsgBox");
+      if (!allow_ui_ || !ui_.message_box) fail_named(err::kPermissionDenied, "MsgBox");
       const std::string prompt = text(0);
       const Variant b = value(1);
       const int buttons = b.is_missing() ? 0 : to_i4(scalar(b));
       const std::string title = args.size() > 2 ? text(2) : std::string("VBScript");
-      const auto t0 = std::chrono::steady_clock::now();
-      const int r = ui_.message_box(prompt, buttons, title);
-      outside_ += std::chrono::steady_clock::now() - t0;
+      int r;
+      {
+        UserWait wait;
+        r = ui_.message_box(prompt, buttons, title);
+      }
       return Variant::from_i2(static_cast<std::int16_t>(r));
     }
     case Intrinsic::InputBox: {
       need(1, 7, e.name);
-      if (!allow_ui_ || !ui_.input_box) fail_named(70, "InputBox");
+      if (!allow_ui_ || !ui_.input_box) fail_named(err::kPermissionDenied, "InputBox");
       const std::string prompt = text(0);
       const std::string title = args.size() > 1 ? text(1) : std::string("VBScript");
       const std::string def = args.size() > 2 ? text(2) : std::string();
-      const auto t0 = std::chrono::steady_clock::now();
-      const auto r = ui_.input_box(prompt, title, def);
-      outside_ += std::chrono::steady_clock::now() - t0;
+      std::optional<std::string> r;
+      {
+        UserWait wait;
+        r = ui_.input_box(prompt, title, def);
+      }
       if (!r) return {};
       return Variant::from_string(*r);
     }

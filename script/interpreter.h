@@ -28,6 +28,13 @@ class TimeoutError : public std::exception {
   const char* what() const noexcept override { return "time-out"; }
 };
 
+// The engine's memory grew beyond its limit. Not a ScriptError either: the script ends with
+// error 7 "Out of memory", whatever On Error says, before it takes the host's memory.
+class MemoryLimitError : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+
 // A failure that leaves the engine: the error and where it happened in the added code.
 struct Failure {
   int number = 0;
@@ -54,6 +61,7 @@ struct Frame {
   Instance* me = nullptr;
   const code::Procedure* proc = nullptr;
   bool resume_next = false;
+  std::uint64_t fixed_params = 0;  // parameters bound by reference to a fixed array, by slot
 };
 
 // What the host lets a script show. Unset handlers make MsgBox and InputBox fail.
@@ -77,6 +85,10 @@ class Engine {
   void set_safe_subset(bool v) { safe_subset_ = v; }
   void set_ui(UiHandlers ui) { ui_ = std::move(ui); }
   void set_max_call_depth(int depth) { max_depth_ = depth; }
+  // The most memory the engine may take in all, its globals and code included; 0: no limit.
+  void set_max_memory(std::size_t bytes) { max_memory_ = bytes; }
+  [[nodiscard]] std::size_t max_memory() const { return max_memory_; }
+  static constexpr std::size_t kDefaultMaxMemory = 256u << 20;
   BuiltinContext& builtin_context() { return ctx_; }
 
   void add_object(const std::string& name, platform::com::ComPtr<platform::com::IDispatch> object,
@@ -126,7 +138,9 @@ class Engine {
     int help_context = 0;
   };
   ErrState& err() { return err_; }
-  void raise_error(int number, std::string source, std::string description);
+  // Err.Raise number [, source, description, helpfile, helpcontext]: what is left out keeps
+  // the Err object's value.
+  [[noreturn]] void raise_error(std::span<const Variant> args);
 
  private:
   enum class Flow { Normal, ExitDo, ExitFor, ExitProc };
@@ -134,6 +148,7 @@ class Engine {
   template <class F>
   void run_outermost(F&& body, const std::shared_ptr<const std::string>& source);
   void run_unit(code::Unit& unit);
+  void end_of_run();  // nothing runs any more
   [[noreturn]] void timed_out_failure(const std::shared_ptr<const std::string>& source);
 
   Flow exec_block(const code::Block& block, Frame& f);
@@ -142,6 +157,10 @@ class Engine {
   Flow exec_for(const code::Stmt& s, Frame& f);
   Flow exec_for_each(const code::Stmt& s, Frame& f);
   Flow exec_do(const code::Stmt& s, Frame& f);
+  bool condition(const code::Expr& e, Frame& f, bool on_error);
+  Flow failed_header(const ScriptError& e, const code::Stmt& s, Frame& f, int next_error);
+  std::shared_ptr<platform::com::SafeArray> for_each_items(const code::Stmt& s, Frame& f, bool& collection);
+  bool fixed_parameter(const code::Expr& e, const Frame& f) const;
   void exec_redim(const code::Stmt& s, Frame& f);
   void exec_dim(const code::Stmt& s, Frame& f);
   void caught(const ScriptError& e);
@@ -152,17 +171,19 @@ class Engine {
   Variant eval_call(const code::Expr& target, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   Variant eval_intrinsic(const code::Expr& e, Frame& f, std::span<const code::ExprPtr> args);
   Variant eval_new(const code::Expr& e);
-  Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site);
+  Variant value_call(const Variant& callee, std::span<const code::ExprPtr> args, Frame& f, const code::Expr& site,
+                     bool call_default = false);
   Variant member_get(const code::Expr& member, std::span<const code::ExprPtr> args, Frame& f, bool want_value);
   void assign(const code::Expr& target, Variant value, bool is_set, Frame& f);
   Variant* variable(const code::Expr& e, Frame& f);  // null when `e` is not a variable
   Variant& target(const code::Expr& e, Frame& f);    // error 501 when `e` is not a variable
+  Variant* element(const code::Expr& e, Frame& f, std::vector<std::shared_ptr<platform::com::SafeArray>>& keep);
   void resolve_late(code::Expr& e);
   void forget_implicit(std::size_t from);
 
   Variant call_script(const code::Procedure& proc, std::span<const code::ExprPtr> args, Frame& f, Instance* me);
   Variant invoke_external(platform::com::IDispatch* disp, platform::com::DispId id,
-                          platform::com::InvokeKind kind, std::span<Variant> args, bool added);
+                          platform::com::InvokeKind kind, std::span<Variant> args);
   std::vector<Variant> external_args(std::span<const code::ExprPtr> args, Frame& f);
   Variant call_builtin(const Builtin& b, std::span<const code::ExprPtr> args, Frame& f);
   Variant index_array(const Variant& array, std::span<const code::ExprPtr> args, Frame& f);
@@ -171,10 +192,15 @@ class Engine {
   Variant let_value(Variant v);
   void renew_token();
 
+  // Every few thousand statements, and after a few megabytes of new strings and arrays.
   void tick() {
-    if (--ticks_ <= 0) check_time();
+    if (--ticks_ <= 0 || ctx_.allocated > kMeasureAfterBytes) check_limits();
   }
+  static constexpr std::size_t kMeasureAfterBytes = 4u << 20;
+  void check_limits();  // the time-out and the memory limit
   void check_time();
+  void check_memory();
+  [[nodiscard]] std::size_t memory_in_use() const;
   void start_clock(const char* stack_base);
   void check_stack();
   [[nodiscard]] std::size_t max_string() const { return ctx_.max_string_length; }
@@ -182,18 +208,25 @@ class Engine {
   Globals g_;
   // Globals that resolve_late made during the current add_code, by folded name and slot.
   std::vector<std::pair<std::string, std::int32_t>> implicit_made_;
+  // The code of Execute calls that an error left, kept while the error may point into it.
+  std::vector<std::unique_ptr<code::Unit>> failed_units_;
   BuiltinContext ctx_;
   ErrState err_;
   Failure failure_;
   UiHandlers ui_;
   std::unordered_set<Instance*> live_;
   platform::com::ComPtr<platform::com::IDispatch> err_object_;
+  platform::com::ComPtr<platform::com::IDispatch> global_object_;  // Me outside a class
   std::shared_ptr<Engine*> token_;  // handed to objects that outlive a reset
   std::chrono::milliseconds timeout_{0};
   bool allow_ui_ = false;
   bool safe_subset_ = false;
   bool shutting_down_ = false;
   bool timed_out_ = false;
+  bool out_of_memory_ = false;
+  std::size_t max_memory_ = kDefaultMaxMemory;
+  std::size_t heap_at_start_ = 0;  // the heap when the clock started
+  std::size_t retained_ = 0;       // what earlier runs left in the engine
   int max_depth_ = 2000;
   int depth_ = 0;
   int running_ = 0;
@@ -202,7 +235,7 @@ class Engine {
   const code::Stmt* error_stmt_ = nullptr;
   const code::Procedure* error_proc_ = nullptr;
   std::chrono::steady_clock::time_point started_;
-  std::chrono::steady_clock::duration outside_{};  // time spent inside added objects
+  std::chrono::steady_clock::duration waited_at_start_{};  // UserWait::total() when the clock started
   const char* stack_base_ = nullptr;
   std::size_t stack_budget_ = 0;
 };

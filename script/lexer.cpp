@@ -61,6 +61,7 @@ class Lexer {
   std::vector<Token> run() {
     std::vector<Token> out;
     bool space = false;
+    bool joined = false;
     while (pos_ < src_.size()) {
       const unsigned char c = src_[pos_];
       if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == 0xA0 ||
@@ -78,9 +79,11 @@ class Lexer {
         continue;
       }
       if (c == '\'') { skip_comment(); continue; }
-      if (c == '_' && continuation()) { space = true; continue; }
+      if (c == '_' && continuation()) { space = true; joined = true; continue; }
       Token t;
       t.space_before = space;
+      t.after_continuation = joined;
+      joined = false;
       t.line = line_;
       t.column = column_;
       space = false;
@@ -102,9 +105,7 @@ class Lexer {
         date(t);
       } else if (c == '[') {
         bracketed(t);
-      } else if (c == '&' && pos_ + 1 < src_.size() &&
-                 (src_[pos_ + 1] == 'h' || src_[pos_ + 1] == 'H' || src_[pos_ + 1] == 'o' ||
-                  src_[pos_ + 1] == 'O' || is_digit(src_[pos_ + 1]))) {
+      } else if (c == '&' && radix_follows()) {
         radix(t);
       } else {
         punct(t, c);
@@ -138,6 +139,18 @@ class Lexer {
     out.push_back(std::move(t));
   }
 
+  // "&h1F", "&o17", "&17" are numbers; "&hi" is "&" before the name "hi".
+  bool radix_follows() const {
+    if (pos_ + 1 >= src_.size()) return false;
+    const char n = src_[pos_ + 1];
+    if (is_digit(n)) return true;
+    if (pos_ + 2 >= src_.size()) return false;
+    const unsigned char d = src_[pos_ + 2];
+    if (n == 'h' || n == 'H') return is_hex(d);
+    if (n == 'o' || n == 'O') return d >= '0' && d <= '7';
+    return false;
+  }
+
   static bool member_dot_context(const std::vector<Token>& out, bool space) {
     if (out.empty() || space) return false;
     const Tok p = out.back().type;
@@ -167,7 +180,7 @@ class Lexer {
     while (pos_ < src_.size() && is_ident_char(src_[pos_])) advance(1);
     t.type = Tok::Ident;
     t.text = std::string(src_.substr(start, pos_ - start));
-    if (t.text.size() > kMaxIdentifier) fail_at(1030, t);
+    if (t.text.size() > kMaxIdentifier) fail_at(err::kIdentifierTooLong, t);
     t.kw = keyword_of(t.text);
   }
 
@@ -175,10 +188,10 @@ class Lexer {
     advance(1);
     const std::size_t start = pos_;
     while (pos_ < src_.size() && src_[pos_] != ']' && src_[pos_] != '\r' && src_[pos_] != '\n') advance(1);
-    if (pos_ >= src_.size() || src_[pos_] != ']') fail(1007);
+    if (pos_ >= src_.size() || src_[pos_] != ']') fail(err::kExpectedRBracket);
     t.type = Tok::Ident;
     t.text = std::string(src_.substr(start, pos_ - start));
-    if (t.text.size() > kMaxIdentifier) fail_at(1030, t);
+    if (t.text.size() > kMaxIdentifier) fail_at(err::kIdentifierTooLong, t);
     advance(1);
   }
 
@@ -200,12 +213,19 @@ class Lexer {
         while (pos_ < src_.size() && is_digit(src_[pos_])) advance(1);
       }
     }
-    if (pos_ < src_.size() && is_letter(src_[pos_])) fail(1002);
+    if (pos_ < src_.size() && is_letter(src_[pos_])) fail(err::kSyntaxError);
     // from_chars reads "1.5" the same under every C locale a host program may have set.
     const std::string_view text = src_.substr(start, pos_ - start);
     double value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec == std::errc::result_out_of_range || !std::isfinite(value)) fail_at(1031, t);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Too small a number is 0 (1e-400); only too large a one is invalid.
+      const std::size_t e = text.find_first_of("eE");
+      if (e == std::string_view::npos || e + 1 >= text.size() || text[e + 1] != '-') fail_at(err::kInvalidNumber, t);
+      value = 0;
+    } else if (!std::isfinite(value)) {
+      fail_at(err::kInvalidNumber, t);
+    }
     if (!real && value <= 2147483647.0) {
       t.type = Tok::Integer;
       t.int_value = static_cast<std::int64_t>(value);
@@ -227,27 +247,26 @@ class Lexer {
       const char c = src_[pos_];
       const int d = is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
       value = value * base + d;
-      if (value > 0xFFFFFFFFu) fail_at(1031, t);
+      if (value > 0xFFFFFFFFu) fail_at(err::kInvalidNumber, t);
       ++digits;
       advance(1);
     }
-    if (digits == 0) fail_at(1031, t);
+    if (digits == 0) fail_at(err::kInvalidNumber, t);
     bool long_suffix = false;
     if (pos_ < src_.size() && src_[pos_] == '&') { long_suffix = true; advance(1); }
     t.type = Tok::Integer;
-    if (value <= 0xFFFF && !long_suffix) {
-      t.int_value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-    } else {
-      t.int_value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-      t.long_literal = true;
-    }
+    // Up to four digits without "&" are 16 bits (&HFFFF is -1); the type follows the digits'
+    // value, not the result: &h10& is an Integer, &H8000 and &hFFFF& Longs.
+    if (value <= 0xFFFF && !long_suffix) t.int_value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    else t.int_value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    t.long_literal = value > 0x7FFF;
   }
 
   void string(Token& t) {
     advance(1);
     std::string text;
     for (;;) {
-      if (pos_ >= src_.size() || src_[pos_] == '\r' || src_[pos_] == '\n') fail_at(1033, t);
+      if (pos_ >= src_.size() || src_[pos_] == '\r' || src_[pos_] == '\n') fail_at(err::kUnterminatedString, t);
       if (src_[pos_] == '"') {
         if (pos_ + 1 < src_.size() && src_[pos_ + 1] == '"') {
           text += '"';
@@ -268,7 +287,7 @@ class Lexer {
     advance(1);
     const std::size_t start = pos_;
     while (pos_ < src_.size() && src_[pos_] != '#' && src_[pos_] != '\r' && src_[pos_] != '\n') advance(1);
-    if (pos_ >= src_.size() || src_[pos_] != '#') fail_at(1032, t);
+    if (pos_ >= src_.size() || src_[pos_] != '#') fail_at(err::kInvalidCharacter, t);
     t.type = Tok::Date;
     t.text = std::string(src_.substr(start, pos_ - start));
     advance(1);
@@ -298,9 +317,10 @@ class Lexer {
         break;
       case '>':
         if (next_is('=')) { t.type = Tok::Ge; len = 2; }
+        else if (next_is('<')) { t.type = Tok::Ne; len = 2; }
         else t.type = Tok::Gt;
         break;
-      default: fail(1032);
+      default: fail(err::kInvalidCharacter);
     }
     advance(len);
   }

@@ -37,6 +37,7 @@ struct Token {
   Kw kw = Kw::None;
   bool space_before = false;  // blank before the token: tells "f (a)" from "f(a)"
   bool long_literal = false;
+  bool after_continuation = false;  // the first token of a line joined by " _"
   int line = 1;               // 1-based
   int column = 1;             // 1-based, in characters
   std::int64_t int_value = 0;

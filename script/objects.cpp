@@ -28,6 +28,8 @@ HRESULT failure_hresult() {
   } catch (const TimeoutError&) {
     set_error_info({"time-out", {}, {}});
     return kTimedOutResult;
+  } catch (const MemoryLimitError&) {
+    return E_OUTOFMEMORY;
   } catch (const VariantError& e) {
     return e.code();
   } catch (const std::bad_alloc&) {
@@ -199,12 +201,7 @@ HRESULT ErrObject::invoke(DispId id, InvokeKind kind, std::span<Variant> args, V
         e = {};
         break;
       case kRaise: {
-        if (args.empty() || args[0].deref().is_missing()) return DISP_E_PARAMNOTOPTIONAL;
-        auto text = [&](std::size_t i) {
-          return i < args.size() && !args[i].deref().is_missing() ? to_string(args[i].deref()) : std::string();
-        };
-        engine->raise_error(to_i4(args[0].deref()), text(1), text(2));
-        break;
+        engine->raise_error(args);
       }
       default: return DISP_E_MEMBERNOTFOUND;
     }
@@ -234,5 +231,12 @@ HRESULT FunctionRef::invoke(DispId id, InvokeKind, std::span<Variant> args, Vari
     return failure_hresult();
   }
 }
+
+}  // namespace script
+
+namespace script {
+
+HRESULT GlobalObject::get_id_of_name(std::string_view, DispId*) { return DISP_E_UNKNOWNNAME; }
+HRESULT GlobalObject::invoke(DispId, InvokeKind, std::span<Variant>, Variant*) { return DISP_E_MEMBERNOTFOUND; }
 
 }  // namespace script

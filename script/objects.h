@@ -85,6 +85,15 @@ class FunctionRef final : public DispatchBase {
   const code::Procedure* proc_;
 };
 
+// Me in global code: the script's global object, which has no members of its own here.
+class GlobalObject final : public DispatchBase {
+ public:
+  platform::com::HRESULT get_id_of_name(std::string_view name, platform::com::DispId* id) override;
+  platform::com::HRESULT invoke(platform::com::DispId id, platform::com::InvokeKind kind,
+                                std::span<Variant> args, Variant* result) override;
+  std::string type_name() const override { return "Object"; }
+};
+
 // What an invoke of ours answers when the script ran out of time inside it.
 constexpr platform::com::HRESULT kTimedOutResult = static_cast<platform::com::HRESULT>(0x80004004);
 

@@ -21,13 +21,15 @@ int error_number_of(HRESULT hr) {
     case DISP_E_MEMBERNOTFOUND:
     case DISP_E_UNKNOWNNAME: return err::kNoSuchMember;
     case DISP_E_BADPARAMCOUNT: return err::kWrongArgCount;
-    case DISP_E_PARAMNOTOPTIONAL: return 449;
-    case DISP_E_NONAMEDARGS: return 446;
-    case DISP_E_ARRAYISLOCKED: return 10;
-    case DISP_E_BADVARTYPE: return 458;
+    case DISP_E_PARAMNOTOPTIONAL: return err::kArgumentNotOptional;
+    case DISP_E_NONAMEDARGS: return err::kNoNamedArguments;
+    case DISP_E_ARRAYISLOCKED: return err::kArrayFixed;
+    case DISP_E_BADVARTYPE: return err::kUnsupportedType;
     case E_OUTOFMEMORY: return err::kOutOfMemory;
     case E_INVALIDARG: return err::kInvalidProcedureCall;
-    case E_NOINTERFACE: return 430;
+    case E_NOTIMPL: return err::kActionNotSupported;
+    case E_POINTER: return err::kObjectNotSet;
+    case E_NOINTERFACE: return err::kNoAutomation;
     default: return hr;
   }
 }
@@ -206,7 +208,7 @@ Variant arith(Arith op, const Variant& x, const Variant& y) {
 
 std::int64_t integer_operand(const Variant& v, Num& kind) {
   switch (v.type()) {
-    case VarType::Empty: kind = Num::I2; return 0;
+    case VarType::Empty: kind = Num::I4; return 0;  // Empty in And, Or, Not ... is a Long
     case VarType::Bool: kind = Num::I2; return v.as_bool() ? -1 : 0;
     case VarType::UI1: kind = Num::UI1; return v.as_ui1();
     case VarType::I2: kind = Num::I2; return v.as_i2();
@@ -289,7 +291,7 @@ std::int64_t rounded_integer(const Variant& v, Num& kind) {
 Variant scalar(const Variant& v) {
   const Variant& d = v.deref();
   if (!d.is_object()) return d;
-  if (d.type() == VarType::Dispatch && !d.as_dispatch()) throw ScriptError(91);
+  if (d.type() == VarType::Dispatch && !d.as_dispatch()) throw ScriptError(err::kObjectNotSet);
   try {
     return default_value(d);
   } catch (const VariantError& e) {
@@ -428,7 +430,7 @@ Variant op_not(const Variant& x) {
   const Variant& a = plain(x, hx);
   if (a.is_null()) return a;
   if (a.type() == VarType::Bool) return Variant::from_bool(!a.as_bool());
-  if (a.is_empty()) return Variant::from_i2(-1);
+  if (a.is_empty()) return Variant::from_i4(-1);
   Num k;
   const std::int64_t v = integer_operand(a, k);
   if (a.type() == VarType::String && k == Num::I2) return Variant::from_bool(v == 0);
@@ -441,7 +443,7 @@ Variant op_xor(const Variant& a, const Variant& b) { return logic(Logic::Xor, a,
 Variant op_eqv(const Variant& a, const Variant& b) { return logic(Logic::Eqv, a, b); }
 Variant op_imp(const Variant& a, const Variant& b) { return logic(Logic::Imp, a, b); }
 
-Compare compare(const Variant& x, const Variant& y, bool text_compare) {
+Compare compare(const Variant& x, const Variant& y, bool text_compare, unsigned literals) {
   Variant hx, hy;
   const Variant& a = plain(x, hx);
   const Variant& b = plain(y, hy);
@@ -460,9 +462,30 @@ Compare compare(const Variant& x, const Variant& y, bool text_compare) {
       const int c = text_compare ? platform::compare_upper(l, r) : l.compare(r);
       return c < 0 ? Compare::Less : c > 0 ? Compare::Greater : Compare::Equal;
     }
-    // A number is less than any text.
     const Variant& other = sa ? b : a;
+    const Variant& text = sa ? a : b;
     if (other.is_array() || other.type() == VarType::Error) mismatch();
+    const bool other_literal = (literals & (sa ? kRightLiteral : kLeftLiteral)) != 0;
+    const bool text_literal = (literals & (sa ? kLeftLiteral : kRightLiteral)) != 0;
+    auto texts = [&](const std::string& l, const std::string& r) {
+      const int c = text_compare ? platform::compare_upper(l, r) : l.compare(r);
+      return c < 0 ? Compare::Less : c > 0 ? Compare::Greater : Compare::Equal;
+    };
+    auto ordered = [&](const std::string& number_text) {
+      return sa ? texts(text.as_string(), number_text) : texts(number_text, text.as_string());
+    };
+    if (other.type() == VarType::Bool) return ordered(other.as_bool() ? "True" : "False");
+    const bool numeric = other.type() != VarType::Date && other.type() != VarType::Dispatch &&
+                         other.type() != VarType::Unknown;
+    if (numeric && other_literal) {
+      const double t = to_double_checked(text);
+      const double n = as_double(operand(other));
+      const Compare c = t < n ? Compare::Less : t > n ? Compare::Greater : Compare::Equal;
+      if (sa || c == Compare::Equal) return c;
+      return c == Compare::Less ? Compare::Greater : Compare::Less;
+    }
+    if (text_literal) return ordered(guarded([&] { return to_string(other); }));
+    // Between two values that are no literals a number is less than any text.
     return sa ? Compare::Greater : Compare::Less;
   }
   if (a.is_array() || b.is_array() || ta == VarType::Error || tb == VarType::Error) mismatch();
@@ -470,6 +493,38 @@ Compare compare(const Variant& x, const Variant& y, bool text_compare) {
   if (oa.kind <= Num::I4 && ob.kind <= Num::I4) return order(oa.i, ob.i);
   if (oa.kind == Num::CY && ob.kind == Num::CY) return order(oa.cy, ob.cy);
   return order(as_double(oa), as_double(ob));
+}
+
+Variant binary_operation(ast::Op op, const Variant& a, const Variant& b, std::size_t max_length, unsigned literals) {
+  using ast::Op;
+  auto cmp = [&](auto pred) -> Variant {
+    const Compare c = compare(a, b, false, literals);
+    if (c == Compare::Null) return Variant::null();
+    return Variant::from_bool(pred(c));
+  };
+  switch (op) {
+    case Op::Add: return op_add(a, b);
+    case Op::Sub: return op_sub(a, b);
+    case Op::Mul: return op_mul(a, b);
+    case Op::Div: return op_div(a, b);
+    case Op::IntDiv: return op_intdiv(a, b);
+    case Op::Mod: return op_mod(a, b);
+    case Op::Pow: return op_pow(a, b);
+    case Op::Concat: return op_concat(a, b, max_length);
+    case Op::And: return op_and(a, b);
+    case Op::Or: return op_or(a, b);
+    case Op::Xor: return op_xor(a, b);
+    case Op::Eqv: return op_eqv(a, b);
+    case Op::Imp: return op_imp(a, b);
+    case Op::Eq: return cmp([](Compare c) { return c == Compare::Equal; });
+    case Op::Ne: return cmp([](Compare c) { return c != Compare::Equal; });
+    case Op::Lt: return cmp([](Compare c) { return c == Compare::Less; });
+    case Op::Le: return cmp([](Compare c) { return c != Compare::Greater; });
+    case Op::Gt: return cmp([](Compare c) { return c == Compare::Greater; });
+    case Op::Ge: return cmp([](Compare c) { return c != Compare::Less; });
+    case Op::Is: return Variant::from_bool(is_same_object(a, b));
+    default: mismatch();
+  }
 }
 
 bool is_same_object(const Variant& x, const Variant& y) {

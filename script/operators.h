@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/variant.h"
+#include "script/ast.h"
 
 namespace script {
 
@@ -33,10 +34,21 @@ using platform::com::VarType;
 [[nodiscard]] Variant op_imp(const Variant& a, const Variant& b);
 
 enum class Compare { Less, Equal, Greater, Null };
-// Compares as VBScript's comparison operators do; `text_compare` ignores letter case.
-[[nodiscard]] Compare compare(const Variant& a, const Variant& b, bool text_compare = false);
+// Which operands of a comparison were written as literals (or constants) in the code.
+constexpr unsigned kLeftLiteral = 1;
+constexpr unsigned kRightLiteral = 2;
+// Compares as VBScript's comparison operators do; `text_compare` ignores letter case. A string
+// against a number: with a numeric literal the string becomes a number (13 when it is none); a
+// string literal against a number that is no literal compares the number's text; otherwise the
+// number is less than any string. A Boolean against a string compares "True"/"False".
+[[nodiscard]] Compare compare(const Variant& a, const Variant& b, bool text_compare = false, unsigned literals = 0);
 // "a Is b": both must be objects (error 424 otherwise).
 [[nodiscard]] bool is_same_object(const Variant& a, const Variant& b);
+
+// A binary operator of the language as the interpreter runs it and the compiler folds it:
+// `max_length` bounds a concatenation, `literals` tells a comparison which sides were literals.
+[[nodiscard]] Variant binary_operation(ast::Op op, const Variant& a, const Variant& b, std::size_t max_length,
+                                       unsigned literals = 0);
 
 // The truth of a condition (If, While, Until): Null and Empty are false.
 [[nodiscard]] bool is_true(const Variant& v);

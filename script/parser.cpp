@@ -24,13 +24,13 @@ class Parser {
     // Option Explicit must come before every other statement.
     if (is(Kw::Option)) {
       next();
-      expect_kw(Kw::Explicit, 1002);
+      expect_kw(Kw::Explicit, err::kSyntaxError);
       prog.option_explicit = true;
       end_of_statement();
     }
     prog.body = block(Context::Global);
-    if (is(Kw::Loop)) fail(1038);
-    if (cur().type != Tok::End) fail(1024);
+    if (is(Kw::Loop)) fail(err::kLoopWithoutDo);
+    if (cur().type != Tok::End) fail(err::kExpectedStatement);
     return prog;
   }
 
@@ -38,7 +38,7 @@ class Parser {
     skip_newlines();
     auto e = expr();
     skip_newlines();
-    if (cur().type != Tok::End) fail(1025);
+    if (cur().type != Tok::End) fail(err::kExpectedEndOfStatement);
     return e;
   }
 
@@ -66,29 +66,38 @@ class Parser {
   void expect(Tok t, int number) { if (!accept(t)) fail(number); }
   void expect_kw(Kw k, int number) {
     if (accept(k)) return;
-    if (k == Kw::End && is(Kw::Loop)) fail(1038);
+    if (k == Kw::End && is(Kw::Loop)) fail(err::kLoopWithoutDo);
     fail(number);
   }
 
+  // "End If", "End Sub" and the other ends may follow a statement on the same line.
   bool at_statement_end() const {
     const Tok t = cur().type;
-    return t == Tok::Newline || t == Tok::Colon || t == Tok::End || (t == Tok::Ident && cur().kw == Kw::Else && single_if_ > 0);
+    return t == Tok::Newline || t == Tok::Colon || t == Tok::End ||
+           (t == Tok::Ident && ((cur().kw == Kw::Else && single_if_ > 0) || cur().kw == Kw::End));
   }
+  // "Property Get/Let/Set" declares a property; "Property" alone is an ordinary name.
+  bool at_property_decl() const {
+    if (!is(Kw::Property)) return false;
+    const Kw k = peek().type == Tok::Ident ? peek().kw : Kw::None;
+    return k == Kw::Get || k == Kw::Let || k == Kw::Set;
+  }
+  bool at_procedure_decl() const { return is(Kw::Sub) || is(Kw::Function) || at_property_decl(); }
   void end_of_statement() {
-    if (!at_statement_end()) fail(1025);
+    if (!at_statement_end()) fail(err::kExpectedEndOfStatement);
   }
   void skip_separators() { while (is(Tok::Newline) || is(Tok::Colon)) next(); }
   void skip_newlines() { while (is(Tok::Newline)) next(); }
 
   std::string identifier() {
-    if (!is(Tok::Ident) || is_reserved(cur().kw)) fail(1010);
+    if (!is(Tok::Ident) || is_reserved(cur().kw)) fail(err::kExpectedIdentifier);
     std::string n = cur().text;
     next();
     return n;
   }
   // After "." every word names a member, keywords included.
   std::string member_name() {
-    if (!is(Tok::Ident)) fail(1010);
+    if (!is(Tok::Ident)) fail(err::kExpectedIdentifier);
     std::string n = cur().text;
     next();
     return n;
@@ -137,7 +146,7 @@ class Parser {
       if (block_ends()) break;
       if (auto s = statement(ctx)) out.push_back(std::move(s));
       if (!is(Tok::End)) {
-        if (!at_statement_end()) fail(1025);
+        if (!at_statement_end()) fail(err::kExpectedEndOfStatement);
       }
     }
     return out;
@@ -151,7 +160,7 @@ class Parser {
       if (is(Tok::Newline) || is(Tok::End) || is(Kw::Else)) break;
       if (is(Kw::End) && peek().kw == Kw::If) break;
       if (auto s = statement(ctx)) out.push_back(std::move(s));
-      if (!at_statement_end()) fail(1025);
+      if (!at_statement_end()) fail(err::kExpectedEndOfStatement);
     }
     return out;
   }
@@ -159,7 +168,7 @@ class Parser {
   std::unique_ptr<Stmt> statement(Context ctx) {
     Depth d(*this);
     const Token& t = cur();
-    if (t.type != Tok::Ident && t.type != Tok::Dot) fail(1024);
+    if (t.type != Tok::Ident && t.type != Tok::Dot) fail(err::kExpectedStatement);
     if (t.type == Tok::Ident) {
       switch (t.kw) {
         case Kw::Dim: next(); return dim(t, true, ctx);
@@ -182,7 +191,7 @@ class Parser {
           auto s = make_stmt(StmtKind::While, t);
           s->exprs.push_back(expr());
           s->blocks.push_back(block(ctx));
-          expect_kw(Kw::Wend, 1018);
+          expect_kw(Kw::Wend, err::kExpectedWend);
           return s;
         }
         case Kw::With: {
@@ -190,32 +199,35 @@ class Parser {
           auto s = make_stmt(StmtKind::With, t);
           s->exprs.push_back(expr());
           s->blocks.push_back(block(ctx));
-          expect_kw(Kw::End, 1014);
-          expect_kw(Kw::With, 1029);
+          expect_kw(Kw::End, err::kExpectedEnd);
+          expect_kw(Kw::With, err::kExpectedWith);
           return s;
         }
         case Kw::Exit: return exit_statement(t);
         case Kw::On: {
           next();
-          expect_kw(Kw::Error, 1002);
+          expect_kw(Kw::Error, err::kSyntaxError);
           if (accept(Kw::Resume)) {
-            expect_kw(Kw::Next, 1002);
+            expect_kw(Kw::Next, err::kSyntaxError);
             return make_stmt(StmtKind::OnErrorResume, t);
           }
-          expect_kw(Kw::GoTo, 1002);
-          if (!is(Tok::Integer) || cur().int_value != 0) fail(1026);
+          expect_kw(Kw::GoTo, err::kSyntaxError);
+          if (!is(Tok::Integer) || cur().int_value != 0) fail(err::kExpectedIntegerConstant);
           next();
           return make_stmt(StmtKind::OnErrorGoto0, t);
         }
-        case Kw::Option: fail(1042);
+        case Kw::Option: fail(err::kMustBeFirstStatement);
+        case Kw::Property:
+          if (!at_property_decl()) break;
+          [[fallthrough]];
         case Kw::Sub:
         case Kw::Function:
-        case Kw::Property:
-          // Procedures and classes stand at the top level only, not inside If or loops.
-          if (ctx == Context::Procedure || blocks_ > 1) fail(1024);
+          // Procedures stand in global code, also inside its If blocks and loops; classes at
+          // the top level only.
+          if (ctx == Context::Procedure) fail(err::kExpectedStatement);
           return procedure(ctx, true, false);
         case Kw::Class: {
-          if (ctx != Context::Global || blocks_ > 1) fail(1024);
+          if (ctx != Context::Global || blocks_ > 1) fail(err::kExpectedStatement);
           return class_decl();
         }
         case Kw::Set:
@@ -225,7 +237,7 @@ class Parser {
           auto s = make_stmt(StmtKind::Assign, t);
           s->is_set = set;
           s->exprs.push_back(postfix(false));
-          expect(Tok::Eq, 1011);
+          expect(Tok::Eq, err::kExpectedEquals);
           s->exprs.push_back(expr());
           return s;
         }
@@ -239,7 +251,7 @@ class Parser {
         }
         case Kw::Stop: next(); return make_stmt(StmtKind::Nop, t);
         default:
-          if (is_reserved(t.kw) && t.kw != Kw::Me) fail(1024);
+          if (is_reserved(t.kw) && t.kw != Kw::Me) fail(err::kExpectedStatement);
       }
     }
     return assignment_or_call();
@@ -253,9 +265,36 @@ class Parser {
     return c;
   }
 
+  // An operator after "f(x)" at the head of a statement: "f(x) + 1" calls f with x + 1.
+  bool at_binary_operator() const {
+    switch (cur().type) {
+      case Tok::Plus: case Tok::Minus: case Tok::Star: case Tok::Slash: case Tok::Backslash:
+      case Tok::Caret: case Tok::Amp: case Tok::Ne: case Tok::Lt: case Tok::Le: case Tok::Gt:
+      case Tok::Ge:
+        return true;
+      case Tok::Ident:
+        switch (cur().kw) {
+          case Kw::Mod: case Kw::And: case Kw::Or: case Kw::Xor: case Kw::Eqv: case Kw::Imp: case Kw::Is:
+            return true;
+          default: return false;
+        }
+      default: return false;
+    }
+  }
+
   std::unique_ptr<Stmt> assignment_or_call() {
     const Token& t = cur();
+    const std::size_t start = pos_;
+    last_call_paren_ = 0;
     auto target = postfix(true);
+    if (target->kind == ExprKind::Call && target->children.size() == 2 && target->children[1] && at_binary_operator()) {
+      // The parentheses belonged to the first argument: parse again with the chain ending
+      // before them.
+      stop_at_ = last_call_paren_;
+      pos_ = start;
+      target = postfix(true);
+      stop_at_ = 0;
+    }
     if (is(Tok::LParen) && cur().space_before) {
       // "a (1) = 2" assigns to an element; only the "=" after the parentheses tells.
       const std::size_t saved = pos_;
@@ -310,17 +349,17 @@ class Parser {
     const Token& t = cur();
     const bool pub = t.kw == Kw::Public;
     next();
-    if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
-      if (blocks_ > 1) fail(1024);
+    if (at_procedure_decl()) {
+      if (ctx == Context::Procedure) fail(err::kExpectedStatement);
       return procedure(ctx, pub, false);
     }
     if (is(Kw::Default)) {
       next();
-      if (!pub) fail(1057);
-      if (ctx != Context::Class) fail(1048);
+      if (!pub) fail(err::kDefaultMustBePublic);
+      if (ctx != Context::Class) fail(err::kMustBeInsideClass);
       return procedure(ctx, pub, true);
     }
-    if (ctx == Context::Procedure) fail(1024);
+    if (ctx == Context::Procedure) fail(err::kExpectedStatement);
     if (accept(Kw::Const)) return constant(t, pub);
     return dim(t, pub, ctx);
   }
@@ -337,14 +376,14 @@ class Parser {
         v.is_array = true;
         if (!is(Tok::RParen)) {
           do {
-            if (!is(Tok::Integer)) fail(1026);
+            if (!is(Tok::Integer)) fail(err::kExpectedIntegerConstant);
             auto e = make(ExprKind::Literal, cur());
             e->value = Variant::from_i4(static_cast<std::int32_t>(cur().int_value));
             next();
             v.bounds.push_back(std::move(e));
           } while (accept(Tok::Comma));
         }
-        expect(Tok::RParen, 1006);
+        expect(Tok::RParen, err::kExpectedRParen);
       }
       s->vars.push_back(std::move(v));
     } while (accept(Tok::Comma));
@@ -359,7 +398,7 @@ class Parser {
       c.line = cur().line;
       c.column = cur().column;
       c.name = identifier();
-      expect(Tok::Eq, 1011);
+      expect(Tok::Eq, err::kExpectedEquals);
       c.value = expr();
       s->consts.push_back(std::move(c));
     } while (accept(Tok::Comma));
@@ -374,10 +413,10 @@ class Parser {
       auto n = make(ExprKind::Name, cur());
       n->name = identifier();
       item.target = std::move(n);
-      expect(Tok::LParen, 1005);
+      expect(Tok::LParen, err::kExpectedLParen);
       do item.bounds.push_back(expr());
       while (accept(Tok::Comma));
-      expect(Tok::RParen, 1006);
+      expect(Tok::RParen, err::kExpectedRParen);
       s->redims.push_back(std::move(item));
     } while (accept(Tok::Comma));
     return s;
@@ -388,7 +427,7 @@ class Parser {
     next();
     auto s = make_stmt(StmtKind::If, t);
     s->exprs.push_back(expr());
-    expect_kw(Kw::Then, 1017);
+    expect_kw(Kw::Then, err::kExpectedThen);
     if (!is(Tok::Newline) && !is(Tok::End)) {
       // Single-line form: If c Then a : b Else c : d
       ++single_if_;
@@ -407,7 +446,7 @@ class Parser {
       if (is(Kw::ElseIf)) {
         next();
         s->exprs.push_back(expr());
-        expect_kw(Kw::Then, 1017);
+        expect_kw(Kw::Then, err::kExpectedThen);
         if (!is(Tok::Newline)) {
           ++single_if_;
           s->blocks.push_back(inline_block(ctx));
@@ -426,15 +465,15 @@ class Parser {
       }
       break;
     }
-    expect_kw(Kw::End, 1014);
-    expect_kw(Kw::If, 1012);
+    expect_kw(Kw::End, err::kExpectedEnd);
+    expect_kw(Kw::If, err::kExpectedIf);
     return s;
   }
 
   std::unique_ptr<Stmt> select(Context ctx) {
     const Token& t = cur();
     next();
-    expect_kw(Kw::Case, 1021);
+    expect_kw(Kw::Case, err::kExpectedCase);
     auto s = make_stmt(StmtKind::Select, t);
     s->exprs.push_back(expr());
     end_of_statement();
@@ -455,7 +494,7 @@ class Parser {
               case Tok::Le: v.op = Op::Le; break;
               case Tok::Gt: v.op = Op::Gt; break;
               case Tok::Ge: v.op = Op::Ge; break;
-              default: fail(1002);
+              default: fail(err::kSyntaxError);
             }
             next();
             v.a = concat_level();
@@ -474,8 +513,8 @@ class Parser {
       s->cases.push_back(std::move(c));
       if (was_else) break;
     }
-    expect_kw(Kw::End, 1014);
-    expect_kw(Kw::Select, 1022);
+    expect_kw(Kw::End, err::kExpectedEnd);
+    expect_kw(Kw::Select, err::kExpectedSelect);
     return s;
   }
 
@@ -485,22 +524,22 @@ class Parser {
     if (accept(Kw::Each)) {
       auto s = make_stmt(StmtKind::ForEach, t);
       s->name = identifier();
-      expect_kw(Kw::In, 1046);
+      expect_kw(Kw::In, err::kExpectedIn);
       s->exprs.push_back(expr());
       s->blocks.push_back(block(ctx));
-      expect_kw(Kw::Next, 1020);
+      expect_kw(Kw::Next, err::kExpectedNext);
       if (is(Tok::Ident) && !is_reserved(cur().kw)) next();
       return s;
     }
     auto s = make_stmt(StmtKind::For, t);
     s->name = identifier();
-    expect(Tok::Eq, 1011);
+    expect(Tok::Eq, err::kExpectedEquals);
     s->exprs.push_back(expr());
-    expect_kw(Kw::To, 1013);
+    expect_kw(Kw::To, err::kExpectedTo);
     s->exprs.push_back(expr());
     if (accept(Kw::Step)) s->exprs.push_back(expr());
     s->blocks.push_back(block(ctx));
-    expect_kw(Kw::Next, 1020);
+    expect_kw(Kw::Next, err::kExpectedNext);
     if (is(Tok::Ident) && !is_reserved(cur().kw)) next();
     return s;
   }
@@ -511,9 +550,9 @@ class Parser {
     auto s = make_stmt(StmtKind::DoLoop, t);
     if (accept(Kw::While)) { s->loop_kind = LoopKind::PreWhile; s->exprs.push_back(expr()); }
     else if (accept(Kw::Until)) { s->loop_kind = LoopKind::PreUntil; s->exprs.push_back(expr()); }
-    else if (!at_statement_end()) fail(1028);
+    else if (!at_statement_end()) fail(err::kExpectedWhileUntilOrEnd);
     s->blocks.push_back(block(ctx));
-    expect_kw(Kw::Loop, 1019);
+    expect_kw(Kw::Loop, err::kExpectedLoop);
     if (s->loop_kind == LoopKind::None) {
       if (accept(Kw::While)) { s->loop_kind = LoopKind::PostWhile; s->exprs.push_back(expr()); }
       else if (accept(Kw::Until)) { s->loop_kind = LoopKind::PostUntil; s->exprs.push_back(expr()); }
@@ -529,7 +568,7 @@ class Parser {
     else if (accept(Kw::Function)) s->exit_kind = ExitKind::Function;
     else if (accept(Kw::Sub)) s->exit_kind = ExitKind::Sub;
     else if (accept(Kw::Property)) s->exit_kind = ExitKind::Property;
-    else fail(1039);
+    else fail(err::kInvalidExit);
     return s;
   }
 
@@ -544,17 +583,17 @@ class Parser {
     if (accept(Kw::Sub)) { p->kind = ProcKind::Sub; end_kw = Kw::Sub; }
     else if (accept(Kw::Function)) { p->kind = ProcKind::Function; end_kw = Kw::Function; }
     else {
-      expect_kw(Kw::Property, 1050);
+      expect_kw(Kw::Property, err::kExpectedProperty);
       end_kw = Kw::Property;
-      if (ctx != Context::Class) fail(1048);
+      if (ctx != Context::Class) fail(err::kMustBeInsideClass);
       if (accept(Kw::Get)) p->kind = ProcKind::PropertyGet;
       else if (accept(Kw::Let)) p->kind = ProcKind::PropertyLet;
       else if (accept(Kw::Set)) p->kind = ProcKind::PropertySet;
-      else fail(1049);
+      else fail(err::kExpectedLetSetOrGet);
     }
     if (is_default && p->kind != ProcKind::PropertyGet && p->kind != ProcKind::Function &&
         p->kind != ProcKind::Sub)
-      fail(1058);
+      fail(err::kDefaultOnlyOnPropertyGet);
     p->name = identifier();
     if (accept(Tok::LParen)) {
       if (!is(Tok::RParen)) {
@@ -564,24 +603,24 @@ class Parser {
           else accept(Kw::ByRef);
           prm.name = identifier();
           if (accept(Tok::LParen)) {
-            expect(Tok::RParen, 1006);
+            expect(Tok::RParen, err::kExpectedRParen);
             prm.is_array = true;
           }
           p->params.push_back(std::move(prm));
         } while (accept(Tok::Comma));
       }
-      expect(Tok::RParen, 1006);
+      expect(Tok::RParen, err::kExpectedRParen);
     }
     if ((p->kind == ProcKind::PropertyLet || p->kind == ProcKind::PropertySet) && p->params.empty())
-      fail(1054);
+      fail(err::kPropertyNeedsArgument);
     if (ctx == Context::Class && p->params.size() &&
         (platform::iequals(p->name, "Class_Initialize") || platform::iequals(p->name, "Class_Terminate")))
-      fail(1053);
+      fail(err::kInitializeTerminateArguments);
     end_of_statement();
     p->body = block(Context::Procedure);
-    expect_kw(Kw::End, 1014);
+    expect_kw(Kw::End, err::kExpectedEnd);
     if (!accept(end_kw)) {
-      fail(end_kw == Kw::Sub ? 1016 : end_kw == Kw::Function ? 1015 : 1050);
+      fail(end_kw == Kw::Sub ? err::kExpectedSub : end_kw == Kw::Function ? err::kExpectedFunction : err::kExpectedProperty);
     }
     auto s = make_stmt(StmtKind::ProcDecl, t);
     s->proc = std::move(p);
@@ -599,7 +638,7 @@ class Parser {
     for (;;) {
       skip_separators();
       if (is(Kw::End)) break;
-      if (is(Tok::End)) fail(1014);
+      if (is(Tok::End)) fail(err::kExpectedEnd);
       const Token& m = cur();
       bool pub = true;
       bool is_default = false;
@@ -611,19 +650,19 @@ class Parser {
         end_of_statement();
         continue;
       }
-      if (is(Kw::Sub) || is(Kw::Function) || is(Kw::Property)) {
+      if (at_procedure_decl()) {
         auto s = procedure(Context::Class, pub, is_default);
         c->procs.push_back(std::move(s->proc));
       } else if (&m != &cur()) {
-        if (is_default) fail(1056);
+        if (is_default) fail(err::kDefaultOnlyOnProcedures);
         add_fields(*c, m, pub);
       } else {
-        fail(1024);
+        fail(err::kExpectedStatement);
       }
       end_of_statement();
     }
-    expect_kw(Kw::End, 1014);
-    expect_kw(Kw::Class, 1047);
+    expect_kw(Kw::End, err::kExpectedEnd);
+    expect_kw(Kw::Class, err::kExpectedClass);
     auto s = make_stmt(StmtKind::ClassDecl, t);
     s->cls = std::move(c);
     return s;
@@ -716,7 +755,8 @@ class Parser {
       // "=<" and "=>" are accepted as "<=" and ">=".
       if (op == Op::Eq && is(Tok::Lt) && !cur().space_before) { op = Op::Le; next(); }
       else if (op == Op::Eq && is(Tok::Gt) && !cur().space_before) { op = Op::Ge; next(); }
-      l = binary(op, std::move(l), concat_level(), t);
+      // "a <> Not b": Not takes the rest of the comparison as its operand.
+      l = binary(op, std::move(l), is(Kw::Not) ? not_level() : concat_level(), t);
     }
   }
   ExprPtr concat_level() {
@@ -750,42 +790,18 @@ class Parser {
       else return l;
     }
   }
-  // Unary minus binds looser than "^": -2^2 is -4.
-  ExprPtr unary() {
-    if (is(Tok::Minus) || is(Tok::Plus)) {
-      Depth d(*this);
-      const Token& t = cur();
-      const bool neg = is(Tok::Minus);
-      next();
-      auto e = make(ExprKind::Unary, t);
-      e->op = neg ? Op::Neg : Op::Plus;
-      e->children.push_back(unary());
-      return e;
-    }
-    return power();
-  }
+  // "^" binds looser than a sign, as in Windows' VBScript: -3^2 is 9, 2^-2 is 0.25.
+  ExprPtr unary() { return power(); }
   ExprPtr power() {
-    auto l = postfix(false);
+    auto l = signed_operand();
     while (is(Tok::Caret)) {
       const Token& t = cur();
       next();
-      ExprPtr r;
-      if (is(Tok::Minus) || is(Tok::Plus)) {
-        Depth d(*this);
-        const Token& u = cur();
-        const bool neg = is(Tok::Minus);
-        next();
-        r = make(ExprKind::Unary, u);
-        r->op = neg ? Op::Neg : Op::Plus;
-        r->children.push_back(power_operand());
-      } else {
-        r = postfix(false);
-      }
-      l = binary(Op::Pow, std::move(l), std::move(r), t);
+      l = binary(Op::Pow, std::move(l), signed_operand(), t);
     }
     return l;
   }
-  ExprPtr power_operand() {
+  ExprPtr signed_operand() {
     if (is(Tok::Minus) || is(Tok::Plus)) {
       Depth d(*this);
       const Token& u = cur();
@@ -793,7 +809,7 @@ class Parser {
       next();
       auto r = make(ExprKind::Unary, u);
       r->op = neg ? Op::Neg : Op::Plus;
-      r->children.push_back(power_operand());
+      r->children.push_back(signed_operand());
       return r;
     }
     return postfix(false);
@@ -805,7 +821,7 @@ class Parser {
     Depth d(*this);
     ExprPtr e = primary();
     for (;;) {
-      if (is(Tok::Dot) && !cur().space_before) {
+      if (is(Tok::Dot) && (!cur().space_before || cur().after_continuation)) {
         const Token& t = cur();
         next();
         auto m = make(ExprKind::Member, t);
@@ -818,8 +834,12 @@ class Parser {
         continue;
       }
       if (is(Tok::LParen)) {
-        if (statement_head && cur().space_before) break;
-        if (e->kind == ExprKind::Literal || e->kind == ExprKind::Paren) break;
+        if (statement_head && (cur().space_before || (stop_at_ && pos_ == stop_at_))) break;
+        if (e->kind == ExprKind::Literal) break;
+        // "(F)(3)" calls F; other parenthesised values are not called.
+        if (e->kind == ExprKind::Paren &&
+            (cur().space_before || (e->children[0]->kind != ExprKind::Name && e->children[0]->kind != ExprKind::Member)))
+          break;
         e = call_suffix(std::move(e));
         continue;
       }
@@ -830,6 +850,7 @@ class Parser {
 
   // "(args)" after a callee; an empty place is an omitted argument.
   ExprPtr call_suffix(ExprPtr callee) {
+    const std::size_t paren = pos_;
     const Token& t = cur();
     next();
     auto c = make(ExprKind::Call, t);
@@ -844,8 +865,9 @@ class Parser {
         if (!accept(Tok::Comma)) break;
       }
     }
-    expect(Tok::RParen, 1006);
+    expect(Tok::RParen, err::kExpectedRParen);
     deepen(*c);
+    last_call_paren_ = paren;
     return c;
   }
 
@@ -882,7 +904,7 @@ class Parser {
         next();
         auto e = make(ExprKind::Paren, t);
         e->children.push_back(expr());
-        expect(Tok::RParen, 1006);
+        expect(Tok::RParen, err::kExpectedRParen);
         return e;
       }
       case Tok::Dot: {
@@ -893,7 +915,7 @@ class Parser {
         return e;
       }
       case Tok::Ident: break;
-      default: fail(1023);
+      default: fail(err::kExpectedExpression);
     }
     switch (t.kw) {
       case Kw::True: case Kw::False: {
@@ -913,7 +935,7 @@ class Parser {
         return e;
       }
       default:
-        if (is_reserved(t.kw)) fail(1023);
+        if (is_reserved(t.kw)) fail(err::kExpectedExpression);
         break;
     }
     auto e = make(ExprKind::Name, t);
@@ -926,6 +948,8 @@ class Parser {
   int depth_ = 0;
   int blocks_ = 0;
   int single_if_ = 0;
+  std::size_t last_call_paren_ = 0;  // where the last call's "(" stood
+  std::size_t stop_at_ = 0;          // a statement's head ends before the "(" here
 };
 
 }  // namespace

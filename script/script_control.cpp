@@ -29,6 +29,8 @@ void ScriptControl::set_timeout(long ms) {
   engine_->set_timeout(std::chrono::milliseconds(ms <= 0 ? 0 : ms));
 }
 
+void ScriptControl::set_max_memory(std::size_t bytes) { engine_->set_max_memory(bytes); }
+
 void ScriptControl::set_allow_ui(bool v) {
   allow_ui_ = v;
   engine_->set_allow_ui(v);

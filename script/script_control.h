@@ -51,6 +51,9 @@ class ScriptControl {
   [[nodiscard]] long timeout() const { return timeout_; }
   // Milliseconds of the engine's own running time per call; -1 for none.
   void set_timeout(long ms);
+  // The most memory the engine may take in all (Engine::kDefaultMaxMemory, 256 MB, unless set);
+  // beyond it the script ends with error 7 "Out of memory". 0: no limit.
+  void set_max_memory(std::size_t bytes);
 
   [[nodiscard]] bool allow_ui() const { return allow_ui_; }
   void set_allow_ui(bool v);

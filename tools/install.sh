@@ -14,19 +14,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTNP_BENCHMARKS=OFF 
 cmake --build "$build" -j "$(nproc)" --target installable
 machine="${WINEPREFIX:-$HOME/.local/share/tarnix-pro/machine}"
 if [ -x "$build/bin/tnp-machine" ]; then
-  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here"
-  # The launcher, once the build has it, starts the suite from inside the machine; until then
-  # the main window starts directly, as the launcher would start it.
+  # The applications menu gets an entry that starts the launcher of this machine.
+  "$build/bin/tnp-machine" install --machine "$machine" --from "$build/bin" --data "$here" \
+    --applications "${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  # The launcher checks the installation and starts the Welcome window.
   bin="$machine/drive_c/Program Files/Tarnix Pro/bin"
-  if [ -x "$bin/tnpStart" ]; then exec "$bin/tnpStart"; fi
-  if [ -x "$bin/tnpUI" ]; then
-    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-      echo "Installed. No display to open the main window on; start it later with:" >&2
-      echo "  \"$bin/tnpUI\" /DO_START" >&2
-      exit 0
-    fi
-    exec "$bin/tnpUI" /DO_START
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "Installed. No display to open the suite on; start it later from the applications menu or with:" >&2
+    echo "  \"$bin/tnpStart\"" >&2
+    exit 0
   fi
+  exec "$bin/tnpStart"
 else
   echo "Built into $build/bin; the machine installer is not built yet." >&2
 fi

@@ -28,6 +28,7 @@
 #include "platform/ui/message_box.h"
 #include "runtime/LogFileViewWindowUnit.h"
 #include "runtime/TNXExecuter.h"
+#include "runtime/TNXSysEvents.h"
 #include "update/TNUPAuthenticity.h"
 #include "update/tnpUpdate_Strings.h"
 
@@ -443,6 +444,8 @@ void TfrmMain::StartUpdate() {
   } catch (const std::exception&) {
     Logfile.AddEntry("MAIN", "Current operation has been aborted");
   }
+  // A running main window re-reads its tree, so the new items show without a restart.
+  if (installed > 0) TTNXSysEvents().ExecNewItemInstalled();
   FillListView();
   ShowProcessRunning(false);
   actStartUpdate->setEnabled(ItemList.Count() > 0);

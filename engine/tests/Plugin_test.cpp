@@ -143,6 +143,9 @@ TEST_F(PluginTest, FixturePluginsRunEndToEnd) {
        "pressed", "\"button\"=\"pressed\""},
       {"kind6-checkbox.plugin", "checkbox", nullptr, Variant::from_bool(false), Variant::from_bool(true), "1",
        "\"checkbox\"=dword:00000001"},
+      // A string "1" from the registry equals the literal 1, as on Windows: the box shows checked.
+      {"kind6-checkbox.plugin", "checkbox", "1", Variant::from_bool(true), Variant::from_bool(false), "0",
+       "\"checkbox\"=dword:00000000"},
       {"kind7-radiobutton.plugin", "radiobutton", nullptr, Variant(), Variant::from_i4(2), "2",
        "\"radiobutton\"=dword:00000002"},
       {"kind8-listbox.plugin", "listbox", "second", Variant::from_string("second"), Variant::from_string("first"),
@@ -577,6 +580,31 @@ TEST_F(PluginTest, EndlessLoopEndsAtTheTimeout) {
   EXPECT_EQ(error.find("A failure has occurred in the plugin \"Test plugin\"."), 0u) << error;
   EXPECT_NE(error.find("time-out"), std::string::npos) << error;
   EXPECT_TRUE(plugin->get_Disabled() && plugin->get_Error());
+}
+
+// The time-out counts the time inside "nqset" too: loops of file functions stop at it. Each loop
+// would run four seconds; the time-out is a third of one.
+TEST_F(PluginTest, FileFunctionLoopsEndAtTheTimeout) {
+  SetPluginScriptTimeout(300);
+  machine.Write("C:\\Plugins\\lines.txt", "one\r\ntwo\r\n");
+  const char* loops[] = {
+      "x = FileExists(\"C:\\Plugins\\lines.txt\")",
+      "n = FileEnum(\"C:\\Plugins\\*.*\") : If n > 0 Then x = FileEnumElement(1)",
+      "n = FolderEnum(\"C:\\\")",
+      "n = TxtOpen(\"C:\\Plugins\\lines.txt\") : x = TxtGetLine(1) : TxtClose",
+  };
+  for (const char* loop : loops) {
+    SCOPED_TRACE(loop);
+    const std::string path = Plugin("files.plugin", Header(1) + "Sub Plugin_Initialize()\r\n  t = Timer\r\n"
+                                                                "  Do While Timer - t < 4 And Timer >= t\r\n    " +
+                                                                    std::string(loop) +
+                                                                    "\r\n  Loop\r\n  SetUIElement 1, \"done\"\r\nEnd Sub\r\n");
+    auto plugin = platform::com::make_object<TPlugin>();
+    plugin->Load(path);
+    const std::string error = Failure([&] { (void)plugin->Exec(tnpEngine::pexecInit, Variant(), Variant()); });
+    EXPECT_NE(error.find("time-out"), std::string::npos) << error;
+    EXPECT_TRUE(plugin->GetUIElement(1).is_empty());
+  }
 }
 
 // The editor gets the plugin's file name as one argument, blanks and all.

@@ -1,6 +1,7 @@
 // VariantChangeType's coercions, with the machine's locale for text.
 #include "platform/com/variant.h"
 
+#include "platform/calendar.h"
 #include "platform/locale.h"
 #include "platform/text.h"
 
@@ -202,34 +203,7 @@ std::int64_t number_to_scaled(const Number& n, int decimals, __int128 min, __int
 // ---------------------------------------------------------------------------------------------
 // Dates
 
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + std::int64_t(doe) - 719468;
-}
-
-void civil_from_days(std::int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = unsigned(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = int(doy - (153 * mp + 2) / 5 + 1);
-  m = int(mp < 10 ? mp + 3 : mp - 9);
-  y = int(yoe + era * 400 + (m <= 2));
-}
-
-const std::int64_t kEpochDays = days_from_civil(1899, 12, 30);
-
-int days_in_month(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m == 2 && (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return 29;
-  return kDays[m - 1];
-}
+using calendar::days_in_month;
 
 // The day number after rounding to the second, and the parts.
 std::int64_t split_date(double ole, DateParts& p) {
@@ -241,7 +215,10 @@ std::int64_t split_date(double ole, DateParts& p) {
     secs -= 86400;
     ++days;
   }
-  civil_from_days(days + kEpochDays, p.year, p.month, p.day);
+  const calendar::Civil c = calendar::civil_of(days);
+  p.year = int(c.year);
+  p.month = c.month;
+  p.day = c.day;
   p.hour = int(secs / 3600);
   p.minute = int(secs / 60 % 60);
   p.second = int(secs % 60);
@@ -285,7 +262,7 @@ std::string format_picture(std::string_view pic, const DateParts& p, std::int64_
         if (run == 1) out += std::to_string(p.day);
         else if (run == 2) out += pad2(p.day);
         else {
-          const std::string name = kWeekdays[((days + 6) % 7 + 7) % 7];
+          const std::string name = kWeekdays[calendar::weekday_of(days) - 1];
           out += run == 3 ? name.substr(0, 3) : name;
         }
         break;
@@ -608,7 +585,7 @@ bool date_from_parts(const DateParts& p, double* ole_date) {
       p.day > days_in_month(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
       p.minute > 59 || p.second < 0 || p.second > 59)
     return false;
-  const std::int64_t days = days_from_civil(p.year, unsigned(p.month), unsigned(p.day)) - kEpochDays;
+  const std::int64_t days = calendar::day_number(p.year, p.month, p.day);
   const double frac = (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0;
   if (ole_date) *ole_date = days >= 0 ? double(days) + frac : double(days) - frac;
   return true;
@@ -734,8 +711,9 @@ bool to_bool(const Variant& v) {
     case VarType::Currency: return d.as_currency().scaled != 0;
     case VarType::String: {
       const std::string_view s = trim(d.as_string());
-      if (platform::iequals(s, "True")) return true;
-      if (platform::iequals(s, "False")) return false;
+      // "#TRUE#" and "#FALSE#" are how Booleans are written to files, and read back as such.
+      if (platform::iequals(s, "True") || platform::iequals(s, "#TRUE#")) return true;
+      if (platform::iequals(s, "False") || platform::iequals(s, "#FALSE#")) return false;
       const auto n = parse_number(s, platform::current_locale());
       if (!n) mismatch();
       return n->radix ? n->radix_value != 0 : !n->digits.empty();

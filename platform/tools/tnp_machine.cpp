@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tnp-machine create --machine DIR\n"
-    "       tnp-machine install --machine DIR --from BUILD_BIN --data REPO_ROOT\n"
+    "       tnp-machine install --machine DIR --from BUILD_BIN --data REPO_ROOT [--applications DIR]\n"
     "       tnp-machine drives [--machine DIR]\n"
     "       tnp-machine path-to-host [--machine DIR] WINDOWS_PATH\n"
     "       tnp-machine path-to-windows [--machine DIR] HOST_PATH\n"
@@ -88,6 +89,21 @@ int run(const Arguments& a) {
       for (const auto& c : r.com_left) std::cout << indented(c, "    ") << "\n";
     }
     for (const auto& c : r.com_failed) std::cerr << "tnp-machine: registering failed:\n" << indented(c, "    ") << "\n";
+    std::cout << "  " << r.links.size() << " desktop entries\n";
+    for (const auto& l : r.links) std::cout << "    " << l << "\n";
+    // The user's applications menu gets the entry that starts the launcher of this machine.
+    if (auto it = a.options.find("--applications"); it != a.options.end() && !r.menu_entry.empty()) {
+      std::error_code ec;
+      fs::create_directories(it->second, ec);
+      const fs::path entry = fs::path(it->second) / "tarnix-pro.desktop";
+      std::ofstream out(entry, std::ios::binary | std::ios::trunc);
+      out << r.menu_entry;
+      if (!out.flush()) {
+        std::cerr << "tnp-machine: cannot write " << entry.string() << "\n";
+        return 1;
+      }
+      std::cout << "  applications menu: " << entry.string() << "\n";
+    }
     const bool has_launcher = std::any_of(r.programs.begin(), r.programs.end(), [](const std::string& p) {
       return p.ends_with("\\tnpStart");
     });
@@ -138,7 +154,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--machine" || arg == "--from" || arg == "--data") {
+    if (arg == "--machine" || arg == "--from" || arg == "--data" || arg == "--applications") {
       if (i + 1 >= argc) return usage_error(arg + " needs a value");
       a.options[arg] = argv[++i];
     } else if (arg.starts_with("--")) {

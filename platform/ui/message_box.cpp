@@ -24,6 +24,7 @@ std::vector<BoxAnswer> buttons_of(BoxButtons b) {
     case BoxButtons::YesNoCancel: return {BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::Cancel};
     case BoxButtons::AbortRetryIgnore: return {BoxAnswer::Abort, BoxAnswer::Retry, BoxAnswer::Ignore};
     case BoxButtons::RetryCancel: return {BoxAnswer::Retry, BoxAnswer::Cancel};
+    case BoxButtons::OkAbortIgnore: return {BoxAnswer::Ok, BoxAnswer::Abort, BoxAnswer::Ignore};
   }
   return {BoxAnswer::Ok};
 }

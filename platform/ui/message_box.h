@@ -9,7 +9,7 @@ class QWidget;
 namespace platform::ui {
 
 enum class BoxIcon { None, Error, Information, Warning, Question };
-enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel, OkAbortIgnore };
 // Closed: the box was closed without one of its buttons (Escape, the close button).
 enum class BoxAnswer { Closed, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 

@@ -12,8 +12,9 @@ Variant array_of(BuiltinContext& ctx, Args a) {
 }
 
 // The bounds of dimension `dimension` (1-based, default 1).
-const SafeArray::Bound& bound_of(Args a) {
-  const Variant& v = arg(a, 0);
+// An object counts by its default value ("LBound(o)" of a class whose default is an array).
+SafeArray::Bound bound_of(Args a) {
+  const Variant v = arg(a, 0).is_object() ? platform::com::default_value(arg(a, 0)) : arg(a, 0);
   if (!v.is_array()) raise(err::kTypeMismatch);
   const SafeArray& arr = v.as_array();
   const std::int32_t dim = long_arg_or(a, 1, 1);
@@ -24,7 +25,7 @@ const SafeArray::Bound& bound_of(Args a) {
 Variant lbound(BuiltinContext&, Args a) { return Variant::from_i4(bound_of(a).lower); }
 
 Variant ubound(BuiltinContext&, Args a) {
-  const SafeArray::Bound& b = bound_of(a);
+  const SafeArray::Bound b = bound_of(a);
   return Variant::from_i4(std::int32_t(std::int64_t(b.lower) + std::int64_t(b.count) - 1));
 }
 

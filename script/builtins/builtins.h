@@ -16,9 +16,12 @@ using platform::com::Variant;
 // What a built-in may need from the engine that runs it. One per engine instance.
 struct BuiltinContext {
   std::uint64_t rnd_seed = 0x50000;  // Rnd's generator state (Randomize changes it)
-  float last_rnd = 0.0f;             // Rnd(0) repeats the last number
   std::size_t max_string_length = 64u * 1024 * 1024;  // longer results raise error 7
   std::size_t max_array_elements = 16u * 1024 * 1024;
+  std::int32_t locale_id = 0;        // SetLocale's choice; 0: the machine's locale
+  // Bytes of the strings and arrays made since the engine last measured its memory: much of it
+  // makes the engine measure early.
+  mutable std::size_t allocated = 0;
 };
 
 // A built-in function. Arguments arrive in source order, by value (references already

@@ -18,7 +18,20 @@ const Variant& value_arg(Args a) {
 Variant cbool(BuiltinContext&, Args a) { return Variant::from_bool(com::to_bool(value_arg(a))); }
 Variant cbyte(BuiltinContext&, Args a) { return Variant::from_ui1(com::to_ui1(value_arg(a))); }
 Variant ccur(BuiltinContext&, Args a) { return Variant::from_currency(com::to_currency(value_arg(a))); }
-Variant cdate(BuiltinContext&, Args a) { return Variant::from_date(com::to_date(value_arg(a))); }
+// CDate of a text that is a number ("1") is that day number, as Windows converts it.
+Variant cdate(BuiltinContext&, Args a) {
+  const Variant& v = value_arg(a);
+  if (v.type() == VarType::String) {
+    double n;
+    try {
+      n = com::to_r8(v);
+    } catch (const com::VariantError&) {
+      return Variant::from_date(com::to_date(v));
+    }
+    return Variant::from_date(com::to_date(Variant::from_r8(n)));
+  }
+  return Variant::from_date(com::to_date(v));
+}
 Variant cdbl(BuiltinContext&, Args a) { return Variant::from_r8(com::to_r8(value_arg(a))); }
 Variant cint(BuiltinContext&, Args a) { return Variant::from_i2(com::to_i2(value_arg(a))); }
 Variant clng(BuiltinContext&, Args a) { return Variant::from_i4(com::to_i4(value_arg(a))); }

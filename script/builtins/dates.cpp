@@ -1,6 +1,7 @@
 // Date and time functions. Dates are OLE dates; the machine's locale names and formats them.
 #include "script/builtins/dates.h"
 
+#include "platform/calendar.h"
 #include "platform/text.h"
 #include "script/builtins/support.h"
 
@@ -16,46 +17,19 @@ namespace com = platform::com;
 
 namespace {
 
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
+using platform::calendar::day_number;
+using platform::calendar::days_in_month;
+using platform::calendar::floor_div;
+using platform::calendar::weekday_of;
 
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = floor_div(y, 400);
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + std::int64_t(doe) - 719468;
-}
-
-const std::int64_t kEpoch = days_from_civil(1899, 12, 30);
-
-int days_in_month(std::int64_t y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m == 2 && (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return 29;
-  return kDays[m - 1];
+void civil_of(std::int64_t day, int& year, int& month, int& mday) {
+  const platform::calendar::Civil c = platform::calendar::civil_of(day);
+  year = int(c.year);
+  month = c.month;
+  mday = c.day;
 }
 
 }  // namespace
-
-std::int64_t day_number(std::int64_t year, int month, int day) {
-  return days_from_civil(year, unsigned(month), unsigned(day)) - kEpoch;
-}
-
-void civil_of(std::int64_t day, int& year, int& month, int& mday) {
-  const std::int64_t z = day + kEpoch + 719468;
-  const std::int64_t era = floor_div(z, 146097);
-  const unsigned doe = unsigned(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  mday = int(doy - (153 * mp + 2) / 5 + 1);
-  month = int(mp < 10 ? mp + 3 : mp - 9);
-  year = int(std::int64_t(yoe) + era * 400 + (month <= 2));
-}
-
-int weekday_of(std::int64_t day) { return int(((day + 6) % 7 + 7) % 7) + 1; }
 
 // Negative OLE dates count the day backwards and the time forwards.
 Moment moment_of(double ole) {
@@ -193,15 +167,19 @@ Variant date(BuiltinContext&, Args) { return Variant::from_date(ole_of({local_no
 Variant time(BuiltinContext&, Args) { return Variant::from_date(ole_of({0, local_now().second})); }
 Variant timer(BuiltinContext&, Args) { return Variant::from_r4(float(timer_seconds())); }
 
-// The serial functions take Integers: a part outside -32768..32767 overflows.
-std::int64_t integer_arg(Args a, std::size_t i) { return com::to_i2(arg(a, i)); }
+// The serial functions take Integers: a part outside -32768..32767 overflows, Null is invalid (94).
+std::int64_t integer_arg(Args a, std::size_t i) {
+  if (is_null(a, i)) raise(kInvalidUseOfNull);
+  return com::to_i2(arg(a, i));
+}
 
-// Years 0 to 99 mean 1900 to 1999, as documented; months and days outside their range carry.
+// Years 0 to 29 mean 2000 to 2029 and 30 to 99 mean 1930 to 1999, as Windows reads two-digit
+// years; months and days outside their range carry.
 Variant date_serial(BuiltinContext&, Args a) {
-  if (is_null(a, 0) || is_null(a, 1) || is_null(a, 2)) return Variant::null();
   std::int64_t year = integer_arg(a, 0);
   const std::int64_t month = integer_arg(a, 1), day = integer_arg(a, 2);
-  if (year >= 0 && year <= 99) year += 1900;
+  if (year >= 0 && year <= 29) year += 2000;
+  else if (year >= 30 && year <= 99) year += 1900;
   const std::int64_t months = year * 12 + month - 1;
   const std::int64_t y = floor_div(months, 12);
   const int m = int(months - y * 12) + 1;
@@ -210,18 +188,17 @@ Variant date_serial(BuiltinContext&, Args a) {
 }
 
 Variant time_serial(BuiltinContext&, Args a) {
-  if (is_null(a, 0) || is_null(a, 1) || is_null(a, 2)) return Variant::null();
   const std::int64_t secs = integer_arg(a, 0) * 3600 + integer_arg(a, 1) * 60 + integer_arg(a, 2);
   return Variant::from_date(ole_of(from_linear(secs)));
 }
 
 Variant date_value(BuiltinContext&, Args a) {
-  if (is_null(a, 0)) return Variant::null();
+  if (is_null(a, 0)) raise(kInvalidUseOfNull);
   return Variant::from_date(ole_of({date_arg(a, 0).day, 0}));
 }
 
 Variant time_value(BuiltinContext&, Args a) {
-  if (is_null(a, 0)) return Variant::null();
+  if (is_null(a, 0)) raise(kInvalidUseOfNull);
   return Variant::from_date(ole_of({0, date_arg(a, 0).second}));
 }
 
@@ -320,7 +297,7 @@ Moment add_months(Moment m, std::int64_t n) {
 
 Variant date_add(BuiltinContext&, Args a) {
   const Interval iv = interval_arg(a);
-  if (is_null(a, 1) || is_null(a, 2)) return Variant::null();
+  if (is_null(a, 1) || is_null(a, 2)) raise(kInvalidUseOfNull);
   const std::int64_t n = long_arg(a, 1);
   const Moment m = date_arg(a, 2);
   switch (iv) {
@@ -390,7 +367,7 @@ Variant date_part(BuiltinContext&, Args a) {
     case Interval::Minute: r = m.second / 60 % 60; break;
     case Interval::Second: r = m.second % 60; break;
   }
-  return Variant::from_i4(r);
+  return Variant::from_i2(std::int16_t(r));
 }
 
 Variant month_name_fn(BuiltinContext&, Args a) {

@@ -1,4 +1,5 @@
-// Calendar arithmetic on OLE dates and their text in the machine's locale.
+// OLE dates as moments of the script's date functions, and their text in the machine's locale;
+// the calendar itself is platform/calendar.h.
 #pragma once
 
 #include "platform/locale.h"
@@ -21,10 +22,6 @@ constexpr std::int64_t kLastDay = 2958465;   // 9999-12-31
 [[nodiscard]] Moment moment_of(double ole_date);
 // Raises "Invalid procedure call or argument" (5) outside the years 100 to 9999.
 [[nodiscard]] double ole_of(Moment m);
-[[nodiscard]] std::int64_t day_number(std::int64_t year, int month, int day);
-void civil_of(std::int64_t day, int& year, int& month, int& mday);
-// 1 = Sunday ... 7 = Saturday.
-[[nodiscard]] int weekday_of(std::int64_t day);
 
 // GetDateFormat/GetTimeFormat pictures (d M y g h H m s t, 'quoted' text) in `locale`.
 [[nodiscard]] std::string format_date_picture(std::string_view picture, Moment m,

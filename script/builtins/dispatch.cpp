@@ -72,7 +72,7 @@ HRESULT DispatchObject::invoke(DispId id, InvokeKind kind, std::span<Variant> ar
 void expect_args(std::span<const Variant> args, std::size_t min, std::size_t max) {
   if (args.size() < min || args.size() > max) raise(err::kWrongArgCount);
   for (std::size_t i = 0; i < min; ++i)
-    if (args[i].is_missing()) raise(449);  // Argument not optional
+    if (args[i].is_missing()) raise(err::kArgumentNotOptional);  // Argument not optional
 }
 
 void no_member() { raise(err::kNoSuchMember); }

@@ -73,15 +73,15 @@ float next_rnd(BuiltinContext& ctx) {
   const std::uint32_t x = std::uint32_t(ctx.rnd_seed) & kRndMask;
   const std::uint32_t next = (x * 0x43FD43FDu + 0xC39EC3u) & kRndMask;
   ctx.rnd_seed = next;
-  ctx.last_rnd = float(next) / 16777216.0f;
-  return ctx.last_rnd;
+  return float(next) / 16777216.0f;
 }
 
-// Rnd(n): n < 0 gives the same number for the same n, 0 repeats the last, otherwise the next.
+// Rnd(n): n < 0 gives the same number for the same n, otherwise the next. Rnd(0) answers the
+// generator's state, which is the last number (before the first one, the seed: 0.01953125).
 Variant rnd(BuiltinContext& ctx, Args a) {
   if (given(a, 0)) {
     const float n = com::to_r4(arg(a, 0));
-    if (n == 0) return Variant::from_r4(ctx.last_rnd);
+    if (n == 0) return Variant::from_r4(float(std::uint32_t(ctx.rnd_seed) & kRndMask) / 16777216.0f);
     if (n < 0) {
       std::uint32_t bits;
       std::memcpy(&bits, &n, sizeof bits);

@@ -380,7 +380,9 @@ class RegExp final : public DispatchObject {
   Variant replace(std::span<const Variant> args) {
     expect_args(args, 2, 2);
     const std::string s = valid_utf8(com::to_string(args[0]));
-    const std::string with = com::to_string(args[1]);
+    // A Boolean replacement is its number ("-1"), as the COM conversion without names gives it.
+    const Variant& w = args[1].deref();
+    const std::string with = w.type() == VarType::Bool ? (w.as_bool() ? "-1" : "0") : com::to_string(args[1]);
     std::string out;
     std::size_t copied = 0;
     each_match(s, [&](const PCRE2_SIZE* ov, int pairs) {

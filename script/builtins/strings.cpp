@@ -269,7 +269,7 @@ Variant string_of(BuiltinContext& ctx, Args a) {
 Variant strcomp(BuiltinContext&, Args a) {
   const bool text = text_compare_arg(a, 2);
   if (is_null(a, 0) || is_null(a, 1)) return Variant::null();
-  return Variant::from_i4(compare_text(str_arg(a, 0), str_arg(a, 1), text));
+  return Variant::from_i2(std::int16_t(compare_text(str_arg(a, 0), str_arg(a, 1), text)));
 }
 
 Variant str_reverse(BuiltinContext&, Args a) {
@@ -335,13 +335,112 @@ Variant lenb(BuiltinContext&, Args a) {
 Variant ascb(BuiltinContext&, Args a) {
   char32_t c = first_char(a);
   if (c > 0xFFFF) c = 0xD800 + ((c - 0x10000) >> 10);
-  return Variant::from_i2(std::int16_t(c & 0xFF));
+  return Variant::from_ui1(std::uint8_t(c & 0xFF));
+}
+
+// The byte functions (LeftB, RightB, MidB, InStrB, ChrB) work on those UTF-16 bytes, low byte
+// first. A result with an odd number of bytes keeps its last byte as a unit of its own, and a
+// surrogate cut from its pair becomes the replacement character.
+std::string utf16_bytes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  auto unit = [&](char32_t u) {
+    out += char(u & 0xFF);
+    out += char((u >> 8) & 0xFF);
+  };
+  for (std::size_t pos = 0; pos < s.size();) {
+    const char32_t c = platform::next_char(s, pos);
+    if (c > 0xFFFF) {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      unit(c);
+    }
+  }
+  return out;
+}
+
+Variant from_utf16_bytes(std::string_view b) {
+  std::u32string chars;
+  for (std::size_t i = 0; i < b.size(); i += 2) {
+    char32_t u = static_cast<unsigned char>(b[i]);
+    if (i + 1 < b.size()) u |= char32_t(static_cast<unsigned char>(b[i + 1])) << 8;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
+      const char32_t low = static_cast<unsigned char>(b[i + 2]) | char32_t(static_cast<unsigned char>(b[i + 3])) << 8;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        chars += 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+        continue;
+      }
+    }
+    chars += (u >= 0xD800 && u <= 0xDFFF) ? char32_t(0xFFFD) : u;
+  }
+  return Variant::from_string(to_utf8(chars));
+}
+
+Variant leftb(BuiltinContext&, Args a) {
+  if (is_null(a, 0)) return Variant::null();
+  const std::int32_t n = long_arg(a, 1);
+  if (n < 0) raise(err::kInvalidProcedureCall);
+  const std::string b = utf16_bytes(str_arg(a, 0));
+  return from_utf16_bytes(std::string_view(b).substr(0, std::size_t(n)));
+}
+
+Variant rightb(BuiltinContext&, Args a) {
+  if (is_null(a, 0)) return Variant::null();
+  const std::int32_t n = long_arg(a, 1);
+  if (n < 0) raise(err::kInvalidProcedureCall);
+  const std::string b = utf16_bytes(str_arg(a, 0));
+  const std::size_t keep = std::min(b.size(), std::size_t(n));
+  return from_utf16_bytes(std::string_view(b).substr(b.size() - keep));
+}
+
+Variant midb(BuiltinContext&, Args a) {
+  if (is_null(a, 0)) return Variant::null();
+  const std::int32_t start = long_arg(a, 1);
+  if (start < 1) raise(err::kInvalidProcedureCall);
+  const std::int32_t n = long_arg_or(a, 2, -1);
+  if (given(a, 2) && n < 0) raise(err::kInvalidProcedureCall);
+  const std::string b = utf16_bytes(str_arg(a, 0));
+  if (std::size_t(start) > b.size()) return Variant::from_string({});
+  return from_utf16_bytes(std::string_view(b).substr(std::size_t(start) - 1, n < 0 ? std::string_view::npos : std::size_t(n)));
+}
+
+// InStrB([start,] string1, string2[, compare]): a byte position; matches may start at any byte.
+Variant instrb(BuiltinContext&, Args a) {
+  std::size_t count = a.size();
+  while (count > 0 && a[count - 1].deref().is_missing()) --count;
+  std::size_t base = 0;
+  std::int32_t start = 1;
+  if (count >= 3) {
+    if (is_null(a, 0)) raise(kInvalidUseOfNull);
+    start = long_arg(a, 0);
+    if (start < 1) raise(err::kInvalidProcedureCall);
+    base = 1;
+  }
+  const bool text = text_compare_arg(a, base + 2);
+  if (is_null(a, base) || is_null(a, base + 1)) return Variant::null();
+  std::string hay = utf16_bytes(str_arg(a, base));
+  std::string needle = utf16_bytes(str_arg(a, base + 1));
+  if (std::size_t(start) > hay.size()) return Variant::from_i4(0);
+  if (needle.empty()) return Variant::from_i4(start);
+  if (text) {
+    hay = utf16_bytes(platform::to_upper(str_arg(a, base)));
+    needle = utf16_bytes(platform::to_upper(str_arg(a, base + 1)));
+  }
+  const std::size_t at = hay.find(needle, std::size_t(start) - 1);
+  return Variant::from_i4(at == std::string::npos ? 0 : std::int32_t(at + 1));
+}
+
+Variant chrb(BuiltinContext&, Args a) {
+  const std::int32_t code = long_arg(a, 0);
+  if (code < 0 || code > 255) raise(err::kInvalidProcedureCall);
+  return from_utf16_bytes(std::string(1, char(code)));
 }
 
 // Escape writes every character outside A-Z a-z 0-9 @*_+-./ as %XX (below 256) or %uXXXX
 // (UTF-16 units); Unescape reads both forms back.
 Variant escape(BuiltinContext& ctx, Args a) {
-  if (is_null(a, 0)) return Variant::null();
   static constexpr std::string_view kPlain = "@*_+-./";
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -378,7 +477,6 @@ int hex_value(char32_t c) {
 }
 
 Variant unescape(BuiltinContext&, Args a) {
-  if (is_null(a, 0)) return Variant::null();
   const std::u32string s = to_u32(str_arg(a, 0));
   std::u32string out;
   const auto hex_at = [&](std::size_t pos, std::size_t digits) -> long {
@@ -447,6 +545,11 @@ constexpr Builtin kFunctions[] = {
     {"ChrW", 1, 1, guarded<chrw>},
     {"LenB", 1, 1, guarded<lenb>},
     {"AscB", 1, 1, guarded<ascb>},
+    {"LeftB", 2, 2, guarded<leftb>},
+    {"RightB", 2, 2, guarded<rightb>},
+    {"MidB", 2, 3, guarded<midb>},
+    {"InStrB", 2, 4, guarded<instrb>},
+    {"ChrB", 1, 1, guarded<chrb>},
     {"Escape", 1, 1, guarded<escape>},
     {"Unescape", 1, 1, guarded<unescape>},
 };

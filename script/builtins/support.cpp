@@ -1,6 +1,7 @@
 #include "script/builtins/support.h"
 
 #include "platform/text.h"
+#include "script/operators.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,21 +13,9 @@ namespace com = platform::com;
 void raise(int number) { throw ScriptError(number); }
 
 int error_number_of(HRESULT hr) {
-  if ((static_cast<std::uint32_t>(hr) & 0xFFFF0000u) == 0x800A0000u) return hr & 0xFFFF;
-  switch (hr) {
-    case com::DISP_E_TYPEMISMATCH: return err::kTypeMismatch;
-    case com::DISP_E_OVERFLOW: return err::kOverflow;
-    case com::DISP_E_BADINDEX: return err::kSubscriptOutOfRange;
-    case com::DISP_E_DIVBYZERO: return err::kDivisionByZero;
-    case com::E_OUTOFMEMORY: return err::kOutOfMemory;
-    case com::DISP_E_MEMBERNOTFOUND:
-    case com::DISP_E_UNKNOWNNAME: return err::kNoSuchMember;
-    case com::DISP_E_BADPARAMCOUNT: return err::kWrongArgCount;
-    case com::DISP_E_PARAMNOTOPTIONAL: return 449;
-    case com::E_POINTER: return 91;  // Object variable not set
-    case com::E_INVALIDARG: return err::kInvalidProcedureCall;
-    default: return 440;  // Automation error
-  }
+  // The engine's mapping; a failure it has no VBScript number for is an "Automation error".
+  const int number = script::error_number_of(hr);
+  return number == hr ? 440 : number;
 }
 
 bool given(Args a, std::size_t i) { return i < a.size() && !a[i].deref().is_missing(); }
@@ -41,7 +30,7 @@ bool is_null(Args a, std::size_t i) { return given(a, i) && arg(a, i).is_null();
 static const Variant& non_null(Args a, std::size_t i) {
   const Variant& v = arg(a, i);
   if (v.is_null()) raise(kInvalidUseOfNull);
-  if (v.is_missing()) raise(449);  // Argument not optional
+  if (v.is_missing()) raise(err::kArgumentNotOptional);  // Argument not optional
   return v;
 }
 
@@ -64,12 +53,13 @@ bool bool_arg_or(Args a, std::size_t i, bool fallback) {
 
 bool text_compare_arg(Args a, std::size_t i) {
   const std::int32_t mode = long_arg_or(a, i, 0);
-  if (mode < 0) raise(err::kInvalidProcedureCall);
+  if (mode < 0 || mode > 2) raise(err::kInvalidProcedureCall);
   return mode != 0;
 }
 
 void check_length(const BuiltinContext& ctx, std::size_t bytes) {
   if (bytes > ctx.max_string_length) raise(err::kOutOfMemory);
+  ctx.allocated += bytes;
 }
 
 Variant string_result(const BuiltinContext& ctx, std::string s) {
@@ -206,6 +196,7 @@ int compare_text(std::string_view a, std::string_view b, bool text) {
 
 Variant array_result(const BuiltinContext& ctx, std::vector<Variant> values, VarType element) {
   if (values.size() > ctx.max_array_elements) raise(err::kOutOfMemory);
+  ctx.allocated += values.size() * sizeof(Variant);
   return Variant::from_array(SafeArray::vector(std::move(values), element));
 }
 

@@ -20,9 +20,9 @@ using platform::com::VarType;
 using platform::com::Variant;
 using Args = std::span<const Variant>;
 
-constexpr int kInvalidUseOfNull = 94;
-constexpr int kKeyExists = 457;
-constexpr int kElementNotFound = 32811;
+using err::kElementNotFound;
+using err::kInvalidUseOfNull;
+using err::kKeyExists;
 
 [[noreturn]] void raise(int number);
 

@@ -1,5 +1,7 @@
 // Runs every conformance/*.vbs and compares what it prints with the .out beside it. Files named
-// safe_*.vbs run under the safe subset without user interface. Each script gets "nqset", a host object whose members are
+// safe_*.vbs run under the safe subset without user interface. conformance/windows/ holds one
+// small script per behaviour of Windows' own VBScript that the engine once lacked, each .out
+// being what Windows prints for it. Each script gets "nqset", a host object whose members are
 // also callable without its name, as the plugin engine adds it.
 #include "script/runner.h"
 #include "script/script_control.h"
@@ -19,12 +21,21 @@ namespace fs = std::filesystem;
 
 fs::path conformance_dir() { return fs::path(TNP_SOURCE_DIR) / "script" / "tests" / "conformance"; }
 
+// Names relative to conformance/, without the extension ("windows/R01_...").
 std::vector<std::string> scripts() {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(conformance_dir()))
-    if (e.path().extension() == ".vbs") names.push_back(e.path().stem().string());
+  for (const char* dir : {"", "windows"}) {
+    for (const auto& e : fs::directory_iterator(conformance_dir() / dir))
+      if (e.path().extension() == ".vbs") names.push_back((fs::path(dir) / e.path().stem()).generic_string());
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string test_name(const std::string& script) {
+  std::string n = script;
+  std::replace(n.begin(), n.end(), '/', '_');
+  return n;
 }
 
 std::string read(const fs::path& p) {
@@ -59,6 +70,6 @@ TEST_P(Conformance, PrintsExpectedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Conformance, ::testing::ValuesIn(scripts()),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return test_name(i.param); });
 
 }  // namespace

@@ -131,12 +131,18 @@ TEST(ScriptControl, EndlessLoopEndsByTheTimeout) {
   EXPECT_EQ(platform::com::to_i4(p.host->element(1)), 5);
 }
 
-TEST(ScriptControl, TimeInsideAddedObjectsDoesNotCount) {
+// The time-out counts all the script's time, inside added objects too (a loop of quick calls
+// into "nqset" stops), except the time a box or dialog waits for the user.
+TEST(ScriptControl, TimeInsideAddedObjectsCountsButWaitsForTheUserDoNot) {
   PluginControl p;
   p.control.set_timeout(200);
-  // 5 x 100 ms inside the object, far beyond the time-out, but the engine itself is quick.
-  p.control.add_code("For i = 1 To 5\n  Wait 100\nNext\n");
-  EXPECT_EQ(p.control.error().number, 0);
+  p.control.add_code("Sub Busy\n  For i = 1 To 2000\n    Wait 1\n  Next\n  SetUIElement 1, \"finished\"\nEnd Sub\n"
+                     "Sub Asking\n  For i = 1 To 5\n    WaitForUser 100\n  Next\n  SetUIElement 2, \"answered\"\nEnd Sub\n");
+  EXPECT_THROW(p.control.execute_statement("Call Busy"), ControlError);
+  EXPECT_EQ(p.control.error().number, script::err::kTimedOut);
+  EXPECT_TRUE(p.host->element(1).is_empty());
+  p.control.execute_statement("Call Asking");
+  EXPECT_EQ(platform::com::to_string(p.host->element(2)), "answered");
 }
 
 TEST(ScriptControl, DeepRecursionEndsWithOutOfStackSpace) {
@@ -276,6 +282,60 @@ TEST(ScriptControl, EvalAnswersValues) {
   p.control.add_code("Function Sq(x) : Sq = x * x : End Function\n");
   EXPECT_EQ(platform::com::to_i4(p.control.eval("Sq(7) + 1")), 50);
   EXPECT_EQ(platform::com::to_string(p.control.eval("\"a\" & Twice(4)")), "a8");
+}
+
+// The engine's whole memory is bounded: growing beyond the limit ends the script with error 7,
+// which On Error Resume Next cannot hold back; the engine works again afterwards.
+TEST(ScriptControl, MemoryBeyondTheLimitEndsTheScriptWithError7) {
+  PluginControl p;
+  p.control.set_max_memory(64u << 20);
+  p.control.add_code("Sub Grow\n  On Error Resume Next\n  Dim all()\n  n = 0\n  Do\n"
+                     "    ReDim Preserve all(n)\n    all(n) = Space(1000000)\n    n = n + 1\n  Loop\nEnd Sub\n");
+  EXPECT_THROW(p.control.execute_statement("Call Grow"), ControlError);
+  EXPECT_EQ(p.control.error().number, script::err::kOutOfMemory);
+  EXPECT_GE(p.control.error().line, 5);  // inside the loop
+  p.control.execute_statement("SetUIElement 1, 5");
+  EXPECT_EQ(platform::com::to_i4(p.host->element(1)), 5);
+  // What the globals keep counts across calls.
+  p.control.add_code("Dim kept : kept = Space(40000000)\n");
+  EXPECT_THROW(p.control.execute_statement("more = Space(40000000)"), ControlError);
+  EXPECT_EQ(p.control.error().number, script::err::kOutOfMemory);
+}
+
+// Code that Execute compiled goes once it has run: a loop of Executes keeps the memory flat.
+TEST(ScriptControl, ExecutedCodeIsFreedAfterItRan) {
+  PluginControl p;
+  p.control.set_max_memory(16u << 20);
+  p.control.add_code("Sub Many\n  For i = 1 To 100000\n    Execute \"x = \" & i & \" : If x Then y = x + 1\"\n"
+                     "    ExecuteGlobal \"z = \" & i\n  Next\n  SetUIElement 1, y\nEnd Sub\n");
+  p.control.execute_statement("Call Many");
+  EXPECT_EQ(platform::com::to_i4(p.host->element(1)), 100001);
+  // A failing Execute still names the place of its error.
+  EXPECT_THROW(p.control.execute_statement("Execute \"a = 1\" & vbCrLf & \"b = 1 / 0\""), ControlError);
+  EXPECT_EQ(p.control.error().number, 11);
+}
+
+// Const folds with the interpreter's own operators and limits: a constant of two 600,000
+// character literals is the string the same expression gives a variable; an expression that
+// raises is no compile error but raises where the constant is used, as "-text" does.
+TEST(ScriptControl, ConstantsFoldAsTheInterpreterRuns) {
+  PluginControl p;
+  const std::string half(600000, 'x');
+  p.control.add_code("Const A = \"" + half + "\" & \"" + half + "\"\n"
+                     "Dim v : v = \"" + half + "\" & \"" + half + "\"\n");
+  EXPECT_EQ(platform::com::to_i4(p.control.eval("Len(A)")), 1200000);
+  EXPECT_TRUE(platform::com::to_bool(p.control.eval("A = v")));
+
+  p.control.add_code("Const Bad = 1 / 0\nDim seen : seen = \"compiled\"\n");
+  EXPECT_EQ(platform::com::to_string(p.control.eval("seen")), "compiled");
+  EXPECT_THROW(p.control.execute_statement("x = Bad + 1"), ControlError);
+  EXPECT_EQ(p.control.error().number, 11);
+  p.control.add_code("Function F : Const Local = \"a\" + 1 : F = Local : End Function\n");
+  EXPECT_THROW(p.control.execute_statement("x = F()"), ControlError);
+  EXPECT_EQ(p.control.error().number, 13);
+  EXPECT_THROW(p.control.execute_statement("x = -\"abc\""), ControlError);
+  EXPECT_EQ(p.control.error().number, 13);
+  EXPECT_EQ(p.control.error().line, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/com/variant.h"
+#include "script/user_wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,8 +76,14 @@ class HostObject final : public IDispatch {
     add("RegWriteValue", [](std::span<Variant>, Variant*) {
       return fail("Changes to the system are not allowed in the current state (only inside the Plugin_Apply event)");
     });
-    // Sleeps: time inside an added object does not count against the time-out.
+    // Sleeps: time inside an added object counts against the time-out.
     add("Wait", [](std::span<Variant> a, Variant*) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(to_i4(arg(a, 0))));
+      return S_OK;
+    });
+    // Sleeps as a message box waiting for the user would: that time does not count.
+    add("WaitForUser", [](std::span<Variant> a, Variant*) {
+      script::UserWait wait;
       std::this_thread::sleep_for(std::chrono::milliseconds(to_i4(arg(a, 0))));
       return S_OK;
     });

@@ -9,13 +9,16 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/ui/localizer.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/qt_app.h"
+#include "runtime/TNXSysEvents.h"
 #include "update/MainWindowU.h"
 #include "update/TNUPAuthenticity.h"
 #include "update/tests/http_server.h"
@@ -127,8 +130,18 @@ TEST_F(UpdateWindow, RefreshAndUpdateJourney) {
                          "Some updates are available. You should perform an update by clicking on the \"Start Update "
                          "process\" button."});
 
+  // A running main window hears of the installed item.
+  TTNXSysEvents listener;
+  int arrived = 0;
+  listener.OnNewItemInstalled = [&](TTNXSysEvents*) { ++arrived; };
   window.StartUpdate();
   EXPECT_EQ(machine.Read("C:\\Plugins\\Desk.tnp"), desk);
+  for (int i = 0; i < 200 && arrived == 0 && listener.Connected(); ++i) {
+    listener.ProcessPending();
+    if (arrived == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(listener.Connected());
+  EXPECT_EQ(arrived, 1);
   ASSERT_EQ(boxes().size(), 2u);
   EXPECT_EQ(boxes()[1], "Update process completed, 1 file(s) have been installed. Please select \"Show logfile\" for "
                         "details or \"File -> Check for New/Updated Items\" to check if any updates are available.");

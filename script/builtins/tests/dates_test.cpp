@@ -15,9 +15,13 @@ TEST(Dates, SerialsCarryOverflowingParts) {
       {"DateSerial", {L(2024), L(2), L(30)}, Dt(45352)},
       {"DateSerial", {L(2024), L(0), L(1)}, Dt(45292 - 31)},
       {"DateSerial", {L(99), L(1), L(1)}, Dt(36161)},
+      // Two-digit years below 30 are in this century.
+      {"DateSerial", {L(0), L(2), L(1)}, Dt(36557)},
+      {"DateSerial", {L(29), L(1), L(1)}, Dt(47119)},
+      {"DateSerial", {L(30), L(1), L(1)}, Dt(10959)},
       {"DateSerial", {L(100), L(1), L(1)}, Dt(-657434)},
       {"DateSerial", {L(1899), L(12), L(29)}, Dt(-1)},
-      {"DateSerial", {N, L(1), L(1)}, N},
+      fails("DateSerial", {N, L(1), L(1)}, 94),  // Null is no number, as on Windows
       fails("DateSerial", {L(10000), L(1), L(1)}, 5),
       fails("DateSerial", {L(9999), L(12), L(32)}, 5),
       fails("DateSerial", {L(2024), L(1), L(40000)}, 6),
@@ -65,7 +69,7 @@ TEST(Dates, DateAddClampsToTheMonthEnd) {
       {"DateAdd", {S("h"), L(25), Dt(kJan1st2024)}, Dt(45293 + kHour)},
       {"DateAdd", {S("n"), L(-30), Dt(kJan1st2024)}, Dt(45291 + 23.5 * kHour)},
       {"DateAdd", {S("S"), L(86400), Dt(0)}, Dt(1)},
-      {"DateAdd", {S("d"), L(1), N}, N},
+      fails("DateAdd", {S("d"), L(1), N}, 94),
       fails("DateAdd", {S("x"), L(1), Dt(0)}, 5),
       fails("DateAdd", {S("yyyy"), L(8000), Dt(kJan1st2024)}, 5),
   });
@@ -92,18 +96,18 @@ TEST(Dates, DateDiffCountsBoundaries) {
 
 TEST(Dates, DatePartWeeksFollowTheFirstWeekRule) {
   check_all({
-      {"DatePart", {S("yyyy"), Dt(kJan1st2024)}, L(2024)},
-      {"DatePart", {S("q"), Dt(45413)}, L(2)},
-      {"DatePart", {S("y"), Dt(45352)}, L(61)},
-      {"DatePart", {S("w"), Dt(kJan1st2024)}, L(2)},
-      {"DatePart", {S("ww"), Dt(kJan1st2024)}, L(1)},
-      {"DatePart", {S("ww"), Dt(45657)}, L(53)},
+      {"DatePart", {S("yyyy"), Dt(kJan1st2024)}, I(2024)},
+      {"DatePart", {S("q"), Dt(45413)}, I(2)},
+      {"DatePart", {S("y"), Dt(45352)}, I(61)},
+      {"DatePart", {S("w"), Dt(kJan1st2024)}, I(2)},
+      {"DatePart", {S("ww"), Dt(kJan1st2024)}, I(1)},
+      {"DatePart", {S("ww"), Dt(45657)}, I(53)},
       // With Monday weeks and four days to a first week, 2024-12-31 is in week 1 of 2025
       // and 2021-01-01 (a Friday) in the last week of 2020.
-      {"DatePart", {S("ww"), Dt(45657), L(2), L(2)}, L(1)},
-      {"DatePart", {S("ww"), Dt(44197), L(2), L(2)}, L(53)},
-      {"DatePart", {S("ww"), Dt(44197), L(2), L(3)}, L(52)},
-      {"DatePart", {S("h"), Dt(0.75)}, L(18)},
+      {"DatePart", {S("ww"), Dt(45657), L(2), L(2)}, I(1)},
+      {"DatePart", {S("ww"), Dt(44197), L(2), L(2)}, I(53)},
+      {"DatePart", {S("ww"), Dt(44197), L(2), L(3)}, I(52)},
+      {"DatePart", {S("h"), Dt(0.75)}, I(18)},
       fails("DatePart", {S("ww"), Dt(0), L(1), L(4)}, 5),
   });
 }

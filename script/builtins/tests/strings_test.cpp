@@ -23,7 +23,7 @@ TEST(StringFunctions, CountCharactersNotBytes) {
       {"Mid", {S(std::string(20, 'a') + "é" + std::string(20, 'b')), L(21), L(2)}, S("éb")},
       {"InStr", {S(std::string(30, 'a') + "éx"), S("x")}, L(32)},
       {"LenB", {S("ab")}, L(4)},
-      {"AscB", {S("A")}, I(65)},
+      {"AscB", {S("A")}, Variant::from_ui1(65)},
       fails("Left", {S("a"), L(-1)}, 5),
       fails("Mid", {S("a"), L(0)}, 5),
       fails("Mid", {S("a"), L(1), L(-1)}, 5),
@@ -139,10 +139,10 @@ TEST(StringFunctions, CaseTrimAndBuilding) {
 
 TEST(StringFunctions, CompareAndCharacterCodes) {
   check_all({
-      {"StrComp", {S("a"), S("B")}, L(1)},
-      {"StrComp", {S("a"), S("B"), L(1)}, L(-1)},
-      {"StrComp", {S("ä"), S("Ä"), L(1)}, L(0)},
-      {"StrComp", {S("abc"), S("abc")}, L(0)},
+      {"StrComp", {S("a"), S("B")}, I(1)},
+      {"StrComp", {S("a"), S("B"), L(1)}, I(-1)},
+      {"StrComp", {S("ä"), S("Ä"), L(1)}, I(0)},
+      {"StrComp", {S("abc"), S("abc")}, I(0)},
       {"StrComp", {N, S("a")}, N},
       {"Asc", {S("A")}, I(65)},
       {"Asc", {S("€")}, I(128)},
@@ -168,7 +168,7 @@ TEST(StringFunctions, EscapeAndUnescapeRoundTrip) {
       {"Unescape", {S("%uD83D%uDE00")}, S("\xF0\x9F\x98\x80")},
       {"Unescape", {S("100%")}, S("100%")},
       {"Unescape", {S("%zz%u12")}, S("%zz%u12")},
-      {"Escape", {N}, N},
+      fails("Escape", {N}, 94),
   });
 }
 

@@ -8,15 +8,20 @@ For i = 1 To 3
     WScript.Echo "other", i
   End If
 Next
-For Each v In Array(1, 5, 10, "x", 3.5, 42)
+For Each v In Array(1, 5, 10, 3.5, 42, "7")
   Select Case v
     Case 1, 2, 3 : WScript.Echo v, "small"
-    Case 4 To 9 : WScript.Echo v, "medium"
-    Case "x" : WScript.Echo v, "text"
+    Case 4 To 6 : WScript.Echo v, "medium"
     Case Is >= 40 : WScript.Echo v, "large"
+    Case 7 : WScript.Echo v, "text against a numeric literal"
     Case Else : WScript.Echo v, "else"
   End Select
 Next
+' A text that is no number against a numeric Case value is a type mismatch, as with "=".
+Select Case "x"
+  Case "x" : WScript.Echo "x", "text"
+  Case 1 : WScript.Echo "not reached"
+End Select
 s = "" : For i = 10 To 1 Step -3 : s = s & i & " " : Next : WScript.Echo s, i
 s = "" : For i = 0 To 1 Step 0.25 : s = s & i & " " : Next : WScript.Echo s
 s = "" : For i = 5 To 1 : s = s & i : Next : WScript.Echo "[" & s & "]", i

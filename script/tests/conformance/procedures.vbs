@@ -22,7 +22,8 @@ AddOne arr(1) : WScript.Echo "array element byref", arr(1)
 Sub SetArr(a2) : a2(0) = "set" : End Sub
 SetArr arr : WScript.Echo "array byref", arr(0)
 Sub Resize(a3) : ReDim a3(5) : End Sub
-Resize arr : WScript.Echo "redim through byref", UBound(arr)
+Dim dyn() : ReDim dyn(1)
+Resize dyn : WScript.Echo "redim through byref", UBound(dyn)
 Sub Early(x)
   If x Then Exit Sub
   WScript.Echo "not early"
