@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -266,6 +267,22 @@ std::string tnpTranslateFilename(std::string_view pattern, std::string_view lang
     if (platform::file_exists(name)) return name;
   }
   return NQ_ReplaceAll(pattern, "%s", "EN");
+}
+
+bool tnpFileInsideFolder(const std::string& file, const std::string& folder) {
+  if (file.empty() || folder.empty()) return false;
+  const auto f = platform::resolve(file);
+  const auto d = platform::resolve(folder);
+  if (!f || !d || f->host.empty() || d->host.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path fc = std::filesystem::weakly_canonical(f->host, ec);
+  if (ec) return false;
+  const std::filesystem::path dc = std::filesystem::weakly_canonical(d->host, ec);
+  if (ec) return false;
+  // Below the folder, never the folder itself.
+  const std::filesystem::path rel = fc.lexically_relative(dc);
+  if (rel.empty() || rel == "." || *rel.begin() == "..") return false;
+  return true;
 }
 
 void tnSetAppTitle(const std::string& text) {

@@ -155,6 +155,9 @@ void tnAllowAllToSetForegroundWindow();
 // The pattern with the language code in place of its "%s"; the "EN" file when the code is empty
 // or its file does not exist.
 [[nodiscard]] std::string tnpTranslateFilename(std::string_view pattern, std::string_view language);
+// True when the file lies below the folder, never the folder itself (both made full host paths,
+// links followed): the only item files the windows delete.
+[[nodiscard]] bool tnpFileInsideFolder(const std::string& file, const std::string& folder);
 // The title of the active window, tokens replaced.
 void tnSetAppTitle(const std::string& text);
 // Enables the privilege in the process; throws platform::Win32Error when it cannot.

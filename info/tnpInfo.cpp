@@ -1,6 +1,8 @@
 // tnpInfo: the information program. Its one switch chooses the window it shows: about, team
-// credits, statistics, tip of the day, item information or the logfile viewer. It shows its
-// built-in texts; it does not switch the user-interface language itself.
+// credits, statistics, tip of the day, item information or the logfile viewer. It speaks the
+// user's language like the other programs: the engine, which item information and statistics
+// load, would switch it for those windows only.
+#include "common/tnpLocalizer.h"
 #include "common/tnpTools.h"
 #include "info/InfoDispatch.h"
 
@@ -10,6 +12,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+  LocalizerInit();
   QApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName(" ");
   if (argc < 2) return 0;

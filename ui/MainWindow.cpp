@@ -819,7 +819,7 @@ void TMainWindow::OnTreeExpanding(QTreeWidgetItem* node) {
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The Apply button's letter applies in every language, also where a menu title of the menu bar
   // takes the same letter ("F&avorites" and "&Apply Changes" in English): Qt would only move the
-  // focus between the two.
+  // focus between the two. While there is nothing to apply the letter stays the menu's.
   if (event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::KeyPress && swallow_key_press_)) {
     auto* ke = static_cast<QKeyEvent*>(event);
     auto* w = qobject_cast<QWidget*>(watched);
@@ -829,10 +829,11 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     const QKeySequence mnemonic = QKeySequence::mnemonic(btnApply_->text());
     if (w && (w == this || isAncestorOf(w)) && !mnemonic.isEmpty() && (ke->modifiers() & Qt::AltModifier) &&
+        btnApply_->isEnabled() && btnApply_->isVisibleTo(this) &&
         QKeySequence(ke->key() | (ke->modifiers() & ~Qt::KeypadModifier)) == mnemonic) {
       ke->accept();
       swallow_key_press_ = true;
-      if (btnApply_->isEnabled() && btnApply_->isVisibleTo(this)) Guarded([&] { helper_->DoApply(); });
+      Guarded([&] { helper_->DoApply(); });
       return true;
     }
   }
@@ -1063,8 +1064,7 @@ void TMainWindow::actItemDeleteExecute() {
   // Only a file inside the plugin folder is deleted: a node's file name comes from the header
   // cache, which must not turn the command into a delete anywhere on the machine.
   const std::optional<std::string> full = platform::full_path(f);
-  const std::optional<std::string> folder = platform::full_path(objects_.GlobalOptions->PluginDir());
-  if (!full || !folder || !platform::iequals(platform::folder_part(*full), platform::join_path(*folder, ""))) {
+  if (!full || !tnpFileInsideFolder(*full, objects_.GlobalOptions->PluginDir())) {
     NQ_MBError(NQ_InsertParams(tnpUIStr(usDeleteOutside), {f, objects_.GlobalOptions->PluginDir()}));
     return;
   }

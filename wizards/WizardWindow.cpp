@@ -39,8 +39,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
@@ -112,22 +110,6 @@ TWizardWindowObjects TWizardWindowObjects::Create() {
   o.Plugin = tnpEngine::CoPlugin::Create();
   o.Executer = tnpSettings::CoExecuter::Create();
   return o;
-}
-
-bool tnpFileInsideFolder(const std::string& file, const std::string& folder) {
-  if (file.empty() || folder.empty()) return false;
-  const auto f = platform::resolve(file);
-  const auto d = platform::resolve(folder);
-  if (!f || !d || f->host.empty() || d->host.empty()) return false;
-  std::error_code ec;
-  const fs::path fc = fs::weakly_canonical(f->host, ec);
-  if (ec) return false;
-  const fs::path dc = fs::weakly_canonical(d->host, ec);
-  if (ec) return false;
-  // Below the folder, never the folder itself.
-  const fs::path rel = fc.lexically_relative(dc);
-  if (rel.empty() || rel == "." || *rel.begin() == "..") return false;
-  return true;
 }
 
 TWizardWindow::TWizardWindow(TWizardWindowObjects objects, QWidget* parent)

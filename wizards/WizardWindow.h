@@ -37,10 +37,6 @@ struct TWizardWindowObjects {
   [[nodiscard]] static TWizardWindowObjects Create();
 };
 
-// True when the file lies inside the folder (both made full host paths, links followed): the
-// only wizard files the window deletes.
-[[nodiscard]] bool tnpFileInsideFolder(const std::string& file, const std::string& folder);
-
 class TWizardWindow : public QWidget {
   Q_OBJECT
 

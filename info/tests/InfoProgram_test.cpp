@@ -52,6 +52,18 @@ TEST_F(InfoProgramTest, ASwitchOfAnotherProgramShowsThePlainMessage) {
   EXPECT_EQ(shown[0].text, "Sorry, but I can not understand the command line parameter /CONFIG_FAVORITES");
 }
 
+// Every window of the program speaks the user's language, not only those that load the engine
+// (the tip of the day comes up at each start of the main window).
+TEST_F(InfoProgramTest, ItSpeaksTheLanguageChosenInTheOptions) {
+  options->set_UILanguageCode("DE");
+  int rc = -1;
+  const auto shown = Run({"/BOGUS"}, rc);
+  options->set_UILanguageCode("");
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Leider verstehe ich den Befehlszeilenparameter nicht: /BOGUS");
+}
+
 TEST_F(InfoProgramTest, ItemInformationWithoutAPushShowsTheErrorAndEnds) {
   (void)options->ItemInfoPop();
   int rc = -1;

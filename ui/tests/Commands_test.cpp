@@ -482,6 +482,12 @@ TEST_F(CommandsTest, ApplyKeyAndTabOrderInEveryLanguage) {
     w.ShowStatus("");
     QTest::keyClick(&w, Qt::Key_F9);
     EXPECT_EQ(w.PanelText(0), "");
+    // With nothing to apply, Alt+A opens the Favorites menu ("F&avorites").
+    if (!*l.code) {
+      QTest::keyClick(&w, l.letter, Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return w.Menu("mnuFavorites")->isVisible(); }, 2000));
+      w.Menu("mnuFavorites")->close();
+    }
     platform::ui::set_script({"no"});
     w.hide();
   }
