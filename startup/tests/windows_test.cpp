@@ -120,6 +120,21 @@ TEST_F(StartupWindowsTest, TheStartButtonsStartTheirProgramAndCloseTheDocumentLi
             std::vector<std::string>{"program\tC:\\Program Files\\Tarnix Pro\\bin\\tnpWizards\t/DO_START"});
 }
 
+// The read-me and the help are documents of the installation, opened without a box.
+TEST_F(StartupWindowsTest, TheReadmeAndHelpLinksOpenTheInstalledDocuments) {
+  TWelcomeWindow w;
+  w.show();
+  QCoreApplication::processEvents();
+  w.findChild<TTNXUrlLabel*>("lnkReadme")->Click();
+  w.findChild<TTNXUrlLabel*>("lnkHelpMain")->Click();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(platform::ui::shown().size(), 0u);
+  const std::vector<std::string> starts = startup_testing::Lines(starts_);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_NE(starts[0].find("docs\\readme-EN.txt"), std::string::npos) << starts[0];
+  EXPECT_NE(starts[1].find("docs\\help-EN.html"), std::string::npos) << starts[1];
+}
+
 TEST_F(StartupWindowsTest, OnABartPECdTheMainWindowStartsAtOnce) {
   platform::RegKey key;
   ASSERT_EQ(platform::reg_create_key(platform::HKEY_LOCAL_MACHINE, "Software\\Velmora Systems\\Tarnix Pro\\7.0",
