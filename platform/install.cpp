@@ -14,6 +14,7 @@
 
 #include "platform/com/com.h"
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/path.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/wine_server.h"
@@ -216,28 +217,26 @@ InstallReport install_suite(const Machine& machine, const fs::path& build_bin, c
   const fs::path launcher = host_of(machine, bin + "\\tnpStart");
   const fs::path icon = host_of(machine, report.folder + "\\icons\\tarnix-pro.svg");
   const std::string app = cfg_value(machine, report.folder, "System_AppName1");
-  struct LinkSpec {
+  struct PreparedLink {
     const char* key;
     const char* argument;
     const char* comment;
   };
-  const LinkSpec specs[] = {{"LinkFile_DefaultUI", "/LAUNCH_CLASSIC_UI", "Change the settings of Windows with plugins"},
+  const PreparedLink links[] = {{"LinkFile_DefaultUI", "/LAUNCH_CLASSIC_UI", "Change the settings of Windows with plugins"},
                             {"LinkFile_Welcome", nullptr, "Start the programs of the suite"},
                             {"LinkFile_Wizards", "/LAUNCH_WIZARDS", "Change Windows step by step"},
                             {"LinkFile_AutoUpdate", "/LAUNCH_WEBUPDATE", "Update the installation"}};
-  for (const LinkSpec& spec : specs) {
-    const std::string value = cfg_value(machine, report.folder, spec.key);
+  for (const PreparedLink& link : links) {
+    const std::string value = cfg_value(machine, report.folder, link.key);
     if (value.empty() || value.find("..") != std::string::npos || value.find(':') != std::string::npos) continue;
     const std::string target = report.folder + "\\" + value + ".desktop";
     ensure_folder(machine, folder_part(target));
     std::vector<std::string> args;
-    if (spec.argument) args.push_back(spec.argument);
-    const std::string text = desktop_entry(name_part(value), spec.comment, launcher, args, icon);
-    std::ofstream out(host_of(machine, target), std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + target);
+    if (link.argument) args.push_back(link.argument);
+    const std::string text = desktop_entry(name_part(value), link.comment, launcher, args, icon);
+    if (replace_file(host_of(machine, target), text) != 0) throw std::runtime_error("cannot write " + target);
     report.links.push_back(target);
-    if (!spec.argument) report.menu_entry = desktop_entry(app.empty() ? name_part(value) : app, spec.comment, launcher, {}, icon);
+    if (!link.argument) report.menu_entry = desktop_entry(app.empty() ? name_part(value) : app, link.comment, launcher, {}, icon);
   }
   ComRegistration com = register_com_servers(machine, bin);
   report.com_servers = std::move(com.registered);

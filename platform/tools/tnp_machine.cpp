@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/host_file.h"
 #include "platform/install.h"
 #include "platform/machine.h"
 #include "platform/path.h"
@@ -96,9 +96,7 @@ int run(const Arguments& a) {
       std::error_code ec;
       fs::create_directories(it->second, ec);
       const fs::path entry = fs::path(it->second) / "tarnix-pro.desktop";
-      std::ofstream out(entry, std::ios::binary | std::ios::trunc);
-      out << r.menu_entry;
-      if (!out.flush()) {
+      if (platform::replace_file(entry, r.menu_entry) != 0) {
         std::cerr << "tnp-machine: cannot write " << entry.string() << "\n";
         return 1;
       }
