@@ -5,8 +5,8 @@
 
 using platform::com::Variant;
 
-TCommonPluginValues::TCommonPluginValues()
-    : GlobalOptions(CreateEngineOptions()), Logfile(platform::com::make_object<TSimpleLogfile>()) {
+TCommonPluginValues::TCommonPluginValues(platform::com::ComPtr<tnpSettings::IGlobalOptions> Options)
+    : GlobalOptions(std::move(Options)), Logfile(platform::com::make_object<TSimpleLogfile>()) {
   BasePath = GlobalOptions->BasePath();
   RegistryBasePath = GlobalOptions->RegistryBasePath();
   RunningOS = OSVersion.RunningOS();

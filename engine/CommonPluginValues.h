@@ -2,10 +2,10 @@
 #pragma once
 
 #include "common/TarnixOSVersion.h"
-#include "engine/EngineOptions.h"
 #include "engine/RecordMode.h"
 #include "engine/SimpleLogfile.h"
 #include "platform/com/variant.h"
+#include "typelib/tnpSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -16,14 +16,14 @@ class TCommonPluginValues {
  public:
   static constexpr int kElementCount = 512;
 
-  // Creates the options source, the logfile object, the record buffer and the OS version; reads
-  // BasePath, RegistryBasePath and RunningOS; then Reset. Raises when the settings library
-  // cannot be created or the running Windows cannot be determined.
-  TCommonPluginValues();
+  // Keeps the plugin's options; creates the logfile object, the record buffer and the OS version;
+  // reads BasePath, RegistryBasePath and RunningOS; then Reset. Raises when the running Windows
+  // cannot be determined.
+  explicit TCommonPluginValues(platform::com::ComPtr<tnpSettings::IGlobalOptions> Options);
   TCommonPluginValues(const TCommonPluginValues&) = delete;
   TCommonPluginValues& operator=(const TCommonPluginValues&) = delete;
 
-  std::unique_ptr<IEngineOptions> GlobalOptions;
+  platform::com::ComPtr<tnpSettings::IGlobalOptions> GlobalOptions;  // asked anew at every read
   platform::com::ComPtr<tnpEngine::ISimpleLogfile> Logfile;
   TRecordREGFile RecordFile;  // its recording flag is record mode
   TTarnixOSVersion OSVersion;

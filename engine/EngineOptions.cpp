@@ -13,12 +13,6 @@ class TGlobalOptionsSource final : public IEngineOptions {
 
   int LogfileLevel() override { return options_->LogfileLevel(); }
   std::string LogfileDir() override { return options_->LogfileDir(); }
-  std::string BackupDir() override { return options_->BackupDir(); }
-  std::string BasePath() override { return options_->BasePath(); }
-  std::string RegistryBasePath() override { return options_->RegistryBasePath(); }
-  bool SafeMode() override { return options_->SafeMode(); }
-  bool AllowMessages() override { return options_->AllowMessages(); }
-  bool AllowDebugMessages() override { return options_->AllowDebugMessages(); }
   std::string SystemCfgValue(SystemCfgPropertyEnum Key) override { return tnpGetSystemCfgProp(Key); }
 
  private:

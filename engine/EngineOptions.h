@@ -1,7 +1,7 @@
-// What the engine reads from the settings library (IGlobalOptions) and from cfg\system.cfg.
-// Each engine object that needs options creates one source where it creates a settings object,
-// and asks it anew at every read. The source in force is the settings library's GlobalOptions
-// class; tests put a double in its place.
+// What the logfile reads from the settings library (IGlobalOptions) and from cfg\system.cfg; a
+// plugin's values read the options handed to the plugin object instead. The logfile creates one
+// source where it creates a settings object, and asks it anew at every read. The source in force
+// is the settings library's GlobalOptions class; tests put a double in its place.
 #pragma once
 
 #include "common/tnpTools.h"
@@ -18,12 +18,6 @@ class IEngineOptions {
   // IGlobalOptions members
   [[nodiscard]] virtual int LogfileLevel() = 0;
   [[nodiscard]] virtual std::string LogfileDir() = 0;
-  [[nodiscard]] virtual std::string BackupDir() = 0;
-  [[nodiscard]] virtual std::string BasePath() = 0;
-  [[nodiscard]] virtual std::string RegistryBasePath() = 0;
-  [[nodiscard]] virtual bool SafeMode() { return false; }
-  [[nodiscard]] virtual bool AllowMessages() { return false; }
-  [[nodiscard]] virtual bool AllowDebugMessages() { return false; }
 
   // A value of cfg\system.cfg; empty when missing.
   [[nodiscard]] virtual std::string SystemCfgValue(SystemCfgPropertyEnum Key) = 0;

@@ -135,7 +135,7 @@ void TInnerPlugin::Change(const std::function<void()>& Describe, const std::func
   v.RecordData.clear();
   v.RecordKind = 0;
 
-  IEngineOptions& options = *v.GlobalOptions;
+  tnpSettings::IGlobalOptions& options = *v.GlobalOptions;
   const bool needed = options.SafeMode() || options.LogfileLevel() > 1 || v.RecordFile.Recording();
   if (!needed) {
     Perform();

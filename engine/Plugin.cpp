@@ -85,7 +85,7 @@ void SetPluginScriptTimeout(long Milliseconds) { g_timeout = Milliseconds; }
 TPlugin::TPlugin() : TPlugin(tnpSettings::CoGlobalOptions::Create()) {}
 
 TPlugin::TPlugin(platform::com::ComPtr<tnpSettings::IGlobalOptions> Options) : globalOptions_(std::move(Options)) {
-  values_ = std::make_unique<TCommonPluginValues>();
+  values_ = std::make_unique<TCommonPluginValues>(globalOptions_);
   try {
     scriptControl_ = std::make_unique<script::ScriptControl>();
     scriptControl_->set_allow_ui(false);

@@ -16,6 +16,7 @@ class FakeGlobalOptions : public platform::com::Object<tnpSettings::IGlobalOptio
   std::map<std::string, std::int32_t> numbers;
   std::map<std::string, bool> flags;
   bool fail_base_path = false;
+  int safe_mode_reads = 0;  // how often SafeMode was asked
 
   std::string get_WizardDir() override { return texts["WizardDir"]; }
   void put_WizardDir(const std::string& Value) override { texts["WizardDir"] = Value; }
@@ -33,7 +34,10 @@ class FakeGlobalOptions : public platform::com::Object<tnpSettings::IGlobalOptio
   void put_AllowMessages(bool Value) override { flags["AllowMessages"] = Value; }
   bool get_AllowWarningMessages() override { return flags["AllowWarningMessages"]; }
   void put_AllowWarningMessages(bool Value) override { flags["AllowWarningMessages"] = Value; }
-  bool get_SafeMode() override { return flags["SafeMode"]; }
+  bool get_SafeMode() override {
+    ++safe_mode_reads;
+    return flags["SafeMode"];
+  }
   void put_SafeMode(bool Value) override { flags["SafeMode"] = Value; }
   bool get_RecordModeConfirm() override { return flags["RecordModeConfirm"]; }
   void put_RecordModeConfirm(bool Value) override { flags["RecordModeConfirm"] = Value; }

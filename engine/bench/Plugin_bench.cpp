@@ -17,7 +17,11 @@ struct Setup {
     machine.MakeFolder("C:\\Logs");
     options.data->LogfileDir = "C:\\Logs\\";
     options.data->LogfileLevel = 0;
+    pluginOptions->numbers["LogfileLevel"] = 0;
     pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    pluginOptions->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    pluginOptions->texts["BackupDir"] = "C:\\Backup\\";
     for (const auto& entry : std::filesystem::directory_iterator(TNP_SOURCE_DIR "/testdata/plugins")) {
       if (entry.path().extension() != ".plugin") continue;
       const std::string path = "C:\\Plugins\\" + entry.path().filename().string();

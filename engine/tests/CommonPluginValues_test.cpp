@@ -3,6 +3,7 @@
 #include "engine/TarnixException.h"
 #include "engine/tests/EngineTestSupport.h"
 #include "platform/registry/registry.h"
+#include "testsupport/fake_global_options.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,19 @@ using platform::com::Variant;
 
 class CommonPluginValuesTest : public ::testing::Test {
  protected:
+  CommonPluginValuesTest() {
+    options->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    options->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    options->texts["BackupDir"] = "C:\\Backup\\";
+  }
   engine_test::TestMachine machine;  // a Windows XP machine
-  InstalledOptions options;
+  InstalledOptions logfileOptions;
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> options =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
 };
 
 TEST_F(CommonPluginValuesTest, CreationReadsTheOptionsAndResets) {
-  TCommonPluginValues v;
+  TCommonPluginValues v(options);
   EXPECT_EQ(v.BasePath, "C:\\Program Files\\Tarnix Pro\\");
   EXPECT_EQ(v.RegistryBasePath, "Software\\Velmora Systems\\Tarnix Pro");
   EXPECT_EQ(v.BackupDir, "C:\\Backup\\");
@@ -37,7 +45,7 @@ TEST_F(CommonPluginValuesTest, CreationReadsTheOptionsAndResets) {
 }
 
 TEST_F(CommonPluginValuesTest, IndexOutsideTheElementsFails) {
-  TCommonPluginValues v;
+  TCommonPluginValues v(options);
   const struct {
     std::function<void()> call;
     std::string message;
@@ -61,7 +69,7 @@ TEST_F(CommonPluginValuesTest, IndexOutsideTheElementsFails) {
 }
 
 TEST_F(CommonPluginValuesTest, SetsMarkDirtyAndReadsDoNot) {
-  TCommonPluginValues v;
+  TCommonPluginValues v(options);
   for (int i : {1, 512}) {
     v.ClearDirty();
     (void)v.GetUIElement(i);
@@ -77,7 +85,7 @@ TEST_F(CommonPluginValuesTest, SetsMarkDirtyAndReadsDoNot) {
 }
 
 TEST_F(CommonPluginValuesTest, StoresCopiesNotReferences) {
-  TCommonPluginValues v;
+  TCommonPluginValues v(options);
   Variant variable = Variant::from_string("before");
   v.SetUIElement(3, Variant::by_ref(&variable));
   variable = Variant::from_string("after");
@@ -86,7 +94,7 @@ TEST_F(CommonPluginValuesTest, StoresCopiesNotReferences) {
 }
 
 TEST_F(CommonPluginValuesTest, ResetAndClearListElementsEmptyTheirHalves) {
-  TCommonPluginValues v;
+  TCommonPluginValues v(options);
   for (int i : {1, 5, 6, 512}) {
     v.SetUIElement(i, Variant::from_i4(i));
     v.SetUIElementEx(i, Variant::from_i4(-i));
@@ -97,7 +105,7 @@ TEST_F(CommonPluginValuesTest, ResetAndClearListElementsEmptyTheirHalves) {
   v.RecordKind = 2;
   v.Count = 3;
   v.RecordFile.SetRecording(true);
-  options.data->BackupDir = "D:\\Other\\";
+  options->texts["BackupDir"] = "D:\\Other\\";
 
   v.Reset();
   EXPECT_TRUE(v.GetUIElement(1).is_empty());
@@ -123,11 +131,11 @@ TEST_F(CommonPluginValuesTest, ResetAndClearListElementsEmptyTheirHalves) {
 TEST_F(CommonPluginValuesTest, CreationFailsWhenTheWindowsVersionIsUnknown) {
   std::filesystem::remove(machine.root() / "system.reg");
   platform::reg_reset_cache();
-  EXPECT_THROW(TCommonPluginValues v, std::runtime_error);
+  EXPECT_THROW(TCommonPluginValues v(options), std::runtime_error);
 }
 
 TEST_F(CommonPluginValuesTest, FlagSetters) {
-  TCommonPluginValues v;
+  TCommonPluginValues v(options);
   v.SetDisabled();
   v.SetError();
   v.SetRestartRequired();

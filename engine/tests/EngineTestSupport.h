@@ -44,17 +44,10 @@ class TestMachine : public testsupport::TempMachine {
 struct OptionsData {
   int LogfileLevel = 1;
   std::string LogfileDir;
-  std::string BackupDir = "C:\\Backup\\";
-  std::string BasePath = "C:\\Program Files\\Tarnix Pro\\";
-  std::string RegistryBasePath = "Software\\Velmora Systems\\Tarnix Pro";
   std::map<SystemCfgPropertyEnum, std::string> SystemCfg = {{scpLogfileCurrentFilename, "tnp.log"},
                                                            {scpLogfileArchiveFilename, "tnp-archive.log"},
                                                            {scpLogfileMaxSize, "100000"}};
   int Created = 0;  // options sources made so far
-  bool SafeMode = false;
-  bool AllowMessages = false;
-  bool AllowDebugMessages = false;
-  int SafeModeAsked = 0;
   int LogfileLevelAsked = 0;
 };
 
@@ -66,15 +59,6 @@ class FakeOptions : public IEngineOptions {
     return data_->LogfileLevel;
   }
   std::string LogfileDir() override { return data_->LogfileDir; }
-  std::string BackupDir() override { return data_->BackupDir; }
-  std::string BasePath() override { return data_->BasePath; }
-  std::string RegistryBasePath() override { return data_->RegistryBasePath; }
-  bool SafeMode() override {
-    ++data_->SafeModeAsked;
-    return data_->SafeMode;
-  }
-  bool AllowMessages() override { return data_->AllowMessages; }
-  bool AllowDebugMessages() override { return data_->AllowDebugMessages; }
   std::string SystemCfgValue(SystemCfgPropertyEnum key) override {
     const auto it = data_->SystemCfg.find(key);
     return it == data_->SystemCfg.end() ? std::string() : it->second;

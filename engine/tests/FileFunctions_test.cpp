@@ -186,7 +186,7 @@ TEST_F(NqsetTest, AFullBackupSetFailsBeforeTheQuestion) {
     if (n == 500) machine.MakeFolder(name);  // a folder of that name takes the number too
     else machine.Write(name, "");
   }
-  options.data->SafeMode = true;
+  pluginOptions->flags["SafeMode"] = true;
   platform::ui::set_script({"yes"});
   const std::string full =
       "Unable to generate a free backup file name with ID for \"C:\\data\\f.txt\"; all IDs until 999 are already "
@@ -194,7 +194,7 @@ TEST_F(NqsetTest, AFullBackupSetFailsBeforeTheQuestion) {
   EXPECT_EQ(Apply("FileBackup \"C:\\data\\f.txt\""), full);
   EXPECT_TRUE(platform::ui::shown().empty());
   // Without a description the change itself fails with the same text.
-  options.data->SafeMode = false;
+  pluginOptions->flags["SafeMode"] = false;
   EXPECT_EQ(Apply("FileBackup \"C:\\data\\f.txt\""), full);
   std::filesystem::remove(machine.Host("C:\\Backup\\f.txt.777.qzb"));
   ASSERT_EQ(Apply("FileBackup \"C:\\data\\f.txt\""), "");
@@ -325,13 +325,13 @@ TEST_F(NqsetTest, TextFileOpenEditSave) {
   EXPECT_EQ(machine.Read("C:\\data\\t.txt"), machine.Read("C:\\data\\copy.txt"));
 
   // Replacing and deleting describe the current line, so they fail before any question.
-  options.data->SafeMode = true;
+  pluginOptions->flags["SafeMode"] = true;
   EXPECT_EQ(Apply("TxtSetLine 9, \"x\""), "List index out of bounds (9)");
   EXPECT_TRUE(platform::ui::shown().empty());
   platform::ui::set_script({"no"});
   EXPECT_EQ(Apply("TxtSetLine 2, \"y\""),
             "User has disallowed the action (Replace the line \"first\" in the file \"C:\\data\\t.txt\" with \"y\")");
-  options.data->SafeMode = false;
+  pluginOptions->flags["SafeMode"] = false;
 
   // A missing file opens empty and saves as a single line break.
   EXPECT_EQ(Eval("TxtOpen(\"C:\\data\\new.txt\")"), Variant::from_i4(0));

@@ -7,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/script.h"
 #include "script/script_control.h"
+#include "testsupport/fake_global_options.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ class NqsetTest : public ::testing::Test {
     machine.MakeFolder("C:\\Program Files\\Tarnix Pro\\cfg");
     machine.Write("C:\\Program Files\\Tarnix Pro\\cfg\\system.cfg", "Check=1\r\n");
     options.data->LogfileDir = "C:\\Logs\\";
+    pluginOptions->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    pluginOptions->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    pluginOptions->texts["BackupDir"] = "C:\\Backup\\";
     platform::ui::set_script({});
     platform::ui::clear_shown();
     Start(1);
@@ -38,7 +42,8 @@ class NqsetTest : public ::testing::Test {
   void Start(int logLevel) {
     Stop();
     options.data->LogfileLevel = logLevel;
-    values = std::make_unique<TCommonPluginValues>();
+    pluginOptions->numbers["LogfileLevel"] = logLevel;
+    values = std::make_unique<TCommonPluginValues>(pluginOptions);
     nqset = platform::com::make_object<TInnerPlugin>();
     nqset->SetValues(*values);
     control = std::make_unique<script::ScriptControl>();
@@ -97,7 +102,10 @@ class NqsetTest : public ::testing::Test {
   }
 
   TestMachine machine;
-  InstalledOptions options;
+  InstalledOptions options;  // what the logfile reads
+  // What the plugin's values read of the options.
+  platform::com::ComPtr<testsupport::FakeGlobalOptions> pluginOptions =
+      platform::com::make_object<testsupport::FakeGlobalOptions>();
   std::unique_ptr<TCommonPluginValues> values;
   platform::com::ComPtr<TInnerPlugin> nqset;
   std::unique_ptr<script::ScriptControl> control;

@@ -72,7 +72,7 @@ class ProtocolTest : public NqsetTest {
 
 TEST_F(ProtocolTest, EveryChangeIsRefusedOutsideTheApplyEventWhateverTheOptions) {
   for (const bool safe : {false, true}) {
-    options.data->SafeMode = safe;
+    pluginOptions->flags["SafeMode"] = safe;
     values->RecordFile.SetRecording(safe);
     for (const std::string& call : kProtocolCalls) EXPECT_EQ(Init(call), kRefused) << call;
   }
@@ -84,7 +84,7 @@ TEST_F(ProtocolTest, EveryChangeIsRefusedOutsideTheApplyEventWhateverTheOptions)
 TEST_F(ProtocolTest, SafeModeNoRefusesNamingTheActionAndChangesNothing) {
   Start(2);
   ASSERT_EQ(Init("TxtOpen \"C:\\data\\f.txt\""), "");
-  options.data->SafeMode = true;
+  pluginOptions->flags["SafeMode"] = true;
   values->RecordFile.SetRecording(true);
   std::vector<std::string> answers(kProtocolCalls.size(), "no");
   platform::ui::set_script(answers);
@@ -101,12 +101,12 @@ TEST_F(ProtocolTest, SafeModeNoRefusesNamingTheActionAndChangesNothing) {
 }
 
 TEST_F(ProtocolTest, SafeModeYesAsksOnceAndChanges) {
-  options.data->SafeMode = true;
+  pluginOptions->flags["SafeMode"] = true;
   platform::ui::set_script({"yes"});
-  options.data->SafeModeAsked = 0;
+  pluginOptions->safe_mode_reads = 0;
   ASSERT_EQ(Apply("RegWriteValue \"HKCU\\Software\\T\\V\", \"1\", 1"), "");
   EXPECT_EQ(EvalText("RegReadValue(\"HKCU\\Software\\T\\V\")"), "1");
-  EXPECT_EQ(options.data->SafeModeAsked, 2) << "asked anew at each step";
+  EXPECT_EQ(pluginOptions->safe_mode_reads, 2) << "asked anew at each step";
   const auto shown = platform::ui::shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, "box question yes-no");
@@ -118,7 +118,7 @@ TEST_F(ProtocolTest, SafeModeYesAsksOnceAndChanges) {
 }
 
 TEST_F(ProtocolTest, TheQuestionShowsControlCharactersVisibly) {
-  options.data->SafeMode = true;
+  pluginOptions->flags["SafeMode"] = true;
   platform::ui::set_script({"no"});
   EXPECT_NE(Apply("RegWriteValue \"HKCU\\Software\\T\\V\", \"a\" & vbCrLf & vbTab & Chr(7) & \"b\", 1"), "");
   const auto shown = platform::ui::shown();
@@ -228,7 +228,7 @@ TEST_F(NqsetTest, SmallMembers) {
 TEST(InnerPluginMisc, AnUnknownRunningOSFails) {
   engine_test::TestMachine machine;
   engine_test::InstalledOptions options;
-  TCommonPluginValues values;
+  TCommonPluginValues values(platform::com::make_object<testsupport::FakeGlobalOptions>());
   values.RunningOS = 0;
   TInnerPlugin_Misc misc(values);
   EXPECT_THROW(
@@ -246,8 +246,8 @@ TEST(InnerPluginMisc, AnUnknownRunningOSFails) {
 TEST_F(NqsetTest, MessagesFollowTheirOptions) {
   ASSERT_EQ(Init("MsgInformation \"i\"\nMsgWarning \"w\"\nMsgError \"e\"\nDebugMsg \"d\""), "");
   EXPECT_TRUE(platform::ui::shown().empty());
-  options.data->AllowMessages = true;
-  options.data->AllowDebugMessages = true;
+  pluginOptions->flags["AllowMessages"] = true;
+  pluginOptions->flags["AllowDebugMessages"] = true;
   ASSERT_EQ(Init("MsgInformation \"i\"\nMsgWarning \"w\"\nMsgError \"e\"\nDebugMsg \"d\""), "");
   const auto shown = platform::ui::shown();
   ASSERT_EQ(shown.size(), 4u);

@@ -180,6 +180,9 @@ TEST_F(DialogTest, PluginLoadsTheUserChosenInItsDialog) {
   options.data->LogfileDir = "C:\\Logs\\";
   auto pluginOptions = platform::com::make_object<testsupport::FakeGlobalOptions>();
   pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+  pluginOptions->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+  pluginOptions->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+  pluginOptions->texts["BackupDir"] = "C:\\Backup\\";
   Profile("S-1-5-21-0-1001", "%SystemDrive%\\Profiles\\Anna");
   machine.MakeFolder("C:\\Profiles\\Anna");
   std::string error;

@@ -29,6 +29,9 @@ using platform::com::Variant;
 platform::com::ComPtr<testsupport::FakeGlobalOptions> DefaultPluginOptions() {
   auto options = platform::com::make_object<testsupport::FakeGlobalOptions>();
   options->texts["PluginDir"] = "C:\\Plugins\\";
+  options->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+  options->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+  options->texts["BackupDir"] = "C:\\Backup\\";
   options->flags["AllowWarningMessages"] = true;
   options->texts["EditPluginCommand"] = "C:\\windows\\notepad.exe";
   return options;
@@ -49,6 +52,7 @@ class PluginTest : public ::testing::Test {
     machine.MakeFolder("C:\\Plugins");
     options.data->LogfileDir = "C:\\Logs\\";
     options.data->LogfileLevel = 2;
+    pluginOptions->numbers["LogfileLevel"] = 2;
     SetPluginScriptTimeout(1000);
     platform::ui::set_script({});
     platform::ui::clear_shown();

@@ -82,7 +82,7 @@ TEST_F(NqsetTest, TheSuitesOwnKeysAreRefusedInEverySpelling) {
       "HKUS\\S-1-5-21-0-0-0-1000\\Software\\Velmora Systems\\Tarnix Pro\\V",
       "HKCR\\Software\\Velmora Systems\\Tarnix Pro\\V",
   };
-  options.data->SafeMode = true;
+  pluginOptions->flags["SafeMode"] = true;
   for (const std::string& path : paths) {
     EXPECT_EQ(Init("x = RegReadValue(" + Q(path) + ")"), guard) << path;
     EXPECT_EQ(Init("x = RegValueExists(" + Q(path) + ")"), guard) << path;
@@ -97,7 +97,7 @@ TEST_F(NqsetTest, TheSuitesOwnKeysAreRefusedInEverySpelling) {
   EXPECT_NE(platform::reg_open_key(platform::HKEY_CURRENT_USER, "Software\\Velmora Systems", platform::kKeyRead, key),
             platform::kErrorSuccess);
   // A neighbour of the suite's key is an ordinary key.
-  options.data->SafeMode = false;
+  pluginOptions->flags["SafeMode"] = false;
   EXPECT_EQ(Apply("RegWriteValue \"HKCU\\Software\\Velmora Systems\\Other\\V\", \"1\", 1"), "");
 }
 

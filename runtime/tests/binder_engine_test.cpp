@@ -47,6 +47,9 @@ class BinderEngineTest : public ::testing::Test {
     machine_.MakeFolder("C:\\Plugins");
     options_.data->LogfileDir = "C:\\Logs\\";
     pluginOptions_->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions_->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    pluginOptions_->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    pluginOptions_->texts["BackupDir"] = "C:\\Backup\\";
     SetPluginScriptTimeout(2000);
     platform::ui::set_script({});
     plugin_ = platform::com::make_object<TPlugin>(pluginOptions_);

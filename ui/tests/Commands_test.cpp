@@ -570,7 +570,7 @@ TEST_F(CommandsTest, LowColourImagesAndTheStatusBarRule) {
 // entry from an empty list says that nothing was removed.
 TEST_F(CommandsTest, SuitePluginsShowWhatTheyDid) {
   m.machine.Write("C:\\boot.ini", "[boot loader]\r\ntimeout=30\r\n");
-  m.engineOptions.data->AllowMessages = true;
+  m.pluginOptions->flags["AllowMessages"] = true;
   auto w = Window();
   ASSERT_TRUE(w->SelectPluginByFileName("boot-menu-timeout.tnp"));
   w->Panel()->SetData(1, Variant::from_string("5000"));

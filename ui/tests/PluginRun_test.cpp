@@ -65,7 +65,11 @@ class PluginRunTest : public ::testing::Test {
     machine.MakeFolder("C:\\Backup");
     options.data->LogfileDir = "C:\\Logs\\";
     options.data->LogfileLevel = 2;
+    pluginOptions->numbers["LogfileLevel"] = 2;
     pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    pluginOptions->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    pluginOptions->texts["BackupDir"] = "C:\\Backup\\";
     pluginOptions->texts["EditPluginCommand"] = "C:\\windows\\notepad.exe";
     SetPluginScriptTimeout(5000);
     platform::ui::set_script({});

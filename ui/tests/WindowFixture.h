@@ -66,7 +66,11 @@ class WindowMachine {
     machine.MakeFolder("C:\\windows\\temp");
     engineOptions.data->LogfileDir = "C:\\Logs\\";
     engineOptions.data->LogfileLevel = 2;
+    pluginOptions->numbers["LogfileLevel"] = 2;
     pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    pluginOptions->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    pluginOptions->texts["BackupDir"] = "C:\\Backup\\";
     pluginOptions->texts["EditPluginCommand"] = "C:\\windows\\notepad.exe";
     SetItemOptionsFactory([] { return std::make_unique<Options>(); });
     SetPluginScriptTimeout(5000);

@@ -14,6 +14,9 @@ class EngineMachine : public engine_test::CollectionsTest {
  protected:
   EngineMachine() {
     pluginOptions->texts["PluginDir"] = "C:\\Plugins\\";
+    pluginOptions->texts["BasePath"] = "C:\\Program Files\\Tarnix Pro\\";
+    pluginOptions->texts["RegistryBasePath"] = "Software\\Velmora Systems\\Tarnix Pro";
+    pluginOptions->texts["BackupDir"] = "C:\\Backup\\";
     settings = platform::com::make_object<testsupport::FakeGlobalOptions>();
     settings->texts["PluginDir"] = "C:\\Plugins\\";
     settings->texts["WizardDir"] = "C:\\Wizards\\";
