@@ -123,13 +123,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
 
   platform::ui::Localizer::instance().translate_form(this, "tnpInfo");
   cursors_ = new TTNXCursors(this);
-  form_ctrl_ = new TTNXFormCtrl(this);
-  form_ctrl_->SetShowInTaskbar(true);
-  form_ctrl_->SetShowFormTitleAsAppTitle(true);
-  form_ctrl_->SetReconfigureFont(true);
-  form_ctrl_->SetLoadWindowSize(false);
-  info_forms::CentreOnScreen(this);
-  form_ctrl_->Loaded();
+  form_ctrl_ = info_forms::MakeFormCtrl(this, true, false);
 
   // FormCreate
   QFont bold = sta_version_->font();

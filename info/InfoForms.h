@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "runtime/TNXFormCtrl.h"
+
 namespace info_forms {
 
 inline void CentreOnScreen(QWidget* window) {
@@ -15,6 +17,19 @@ inline void CentreOnScreen(QWidget* window) {
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
   }
+}
+
+// The window's form control as every window of the program sets it up (in the taskbar, its title
+// as the application's), centred before its placement is loaded.
+inline TTNXFormCtrl* MakeFormCtrl(QWidget* window, bool reconfigure_font, bool load_window_size) {
+  auto* form_ctrl = new TTNXFormCtrl(window);
+  form_ctrl->SetShowInTaskbar(true);
+  form_ctrl->SetShowFormTitleAsAppTitle(true);
+  form_ctrl->SetReconfigureFont(reconfigure_font);
+  form_ctrl->SetLoadWindowSize(load_window_size);
+  CentreOnScreen(window);
+  form_ctrl->Loaded();
+  return form_ctrl;
 }
 
 // The control shows data, so a language switch while the window lives leaves its text alone.

@@ -51,13 +51,7 @@ TStatisticsWindow::TStatisticsWindow(QWidget* parent) : QDialog(parent) {
   CreateWizard = [] { return tnpEngine::CoWizard::Create(); };
 
   platform::ui::Localizer::instance().translate_form(this, "tnpInfo");
-  form_ctrl_ = new TTNXFormCtrl(this);
-  form_ctrl_->SetShowInTaskbar(true);
-  form_ctrl_->SetShowFormTitleAsAppTitle(true);
-  form_ctrl_->SetReconfigureFont(true);
-  form_ctrl_->SetLoadWindowSize(true);
-  info_forms::CentreOnScreen(this);
-  form_ctrl_->Loaded();
+  form_ctrl_ = info_forms::MakeFormCtrl(this, true, true);
 }
 
 void TStatisticsWindow::showEvent(QShowEvent* event) {

@@ -40,13 +40,7 @@ TTeamWindow::TTeamWindow(platform::com::ComPtr<tnpSettings::IGlobalOptions> opti
   layout->addWidget(creds_);
 
   platform::ui::Localizer::instance().translate_form(this, "tnpInfo");
-  form_ctrl_ = new TTNXFormCtrl(this);
-  form_ctrl_->SetShowInTaskbar(true);
-  form_ctrl_->SetShowFormTitleAsAppTitle(true);
-  form_ctrl_->SetReconfigureFont(false);
-  form_ctrl_->SetLoadWindowSize(false);
-  info_forms::CentreOnScreen(this);
-  form_ctrl_->Loaded();
+  form_ctrl_ = info_forms::MakeFormCtrl(this, false, false);
 
   // FormCreate
   if (!options) options = tnpSettings::CoGlobalOptions::Create();

@@ -132,13 +132,7 @@ TTipWindow::TTipWindow(platform::com::ComPtr<tnpSettings::IGlobalOptions> option
   connect(timer_exit_, &QTimer::timeout, this, &TTipWindow::timerExitTimer);
 
   platform::ui::Localizer::instance().translate_form(this, "tnpInfo");
-  form_ctrl_ = new TTNXFormCtrl(this);
-  form_ctrl_->SetShowInTaskbar(true);
-  form_ctrl_->SetShowFormTitleAsAppTitle(true);
-  form_ctrl_->SetReconfigureFont(true);
-  form_ctrl_->SetLoadWindowSize(false);
-  info_forms::CentreOnScreen(this);
-  form_ctrl_->Loaded();
+  form_ctrl_ = info_forms::MakeFormCtrl(this, true, false);
 
   // FormCreate
   global_options_ = options ? std::move(options) : tnpSettings::CoGlobalOptions::Create();

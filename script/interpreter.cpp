@@ -277,16 +277,9 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
     located_ = false;
     throw ScriptFailure(failure_);
   } catch (const ScriptError& e) {
-    Failure f{e.number(), e.description(), e.source().empty() ? "Microsoft VBScript runtime error" : e.source(),
-              {}, 0, 0};
-    if (located_ && error_stmt_) {
-      f.line = error_stmt_->line;
-      f.column = error_stmt_->column;
-      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
-    }
-    located_ = false;
-    failure_ = std::move(f);
-    throw ScriptFailure(failure_);
+    fail_at_error_statement(Failure{e.number(), e.description(),
+                                    e.source().empty() ? "Microsoft VBScript runtime error" : e.source(), {}, 0, 0},
+                            source);
   } catch (const VariantError& e) {
     const int number = error_number_of(e.code());
     failure_ = Failure{number, std::string(error_text(number)), "Microsoft VBScript runtime error", {}, 0, 0};
@@ -300,16 +293,9 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
   } catch (const TimeoutError&) {
     timed_out_failure(source);
   } catch (const MemoryLimitError&) {
-    Failure f{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)), "Microsoft VBScript runtime error",
-              {}, 0, 0};
-    if (located_ && error_stmt_) {
-      f.line = error_stmt_->line;
-      f.column = error_stmt_->column;
-      f.text = line_text(error_proc_ && error_proc_->source ? error_proc_->source.get() : source.get(), f.line);
-    }
-    located_ = false;
-    failure_ = std::move(f);
-    throw ScriptFailure(failure_);
+    fail_at_error_statement(Failure{err::kOutOfMemory, std::string(error_text(err::kOutOfMemory)),
+                                    "Microsoft VBScript runtime error", {}, 0, 0},
+                            source);
   } catch (const ScriptFailure&) {
     throw;
   } catch (const std::exception& e) {
@@ -325,10 +311,15 @@ void Engine::run_outermost(F&& body, const std::shared_ptr<const std::string>& s
 }
 
 void Engine::timed_out_failure(const std::shared_ptr<const std::string>& source) {
-  Failure f{err::kTimedOut,
-            "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
-                " milliseconds and was stopped",
-            "Script host", {}, 0, 0};
+  fail_at_error_statement(Failure{err::kTimedOut,
+                                  "The script ran longer than its time-out of " + std::to_string(timeout_.count()) +
+                                      " milliseconds and was stopped",
+                                  "Script host", {}, 0, 0},
+                          source);
+}
+
+// Ends the run with `f`, placed at the statement that raised when the run located it.
+void Engine::fail_at_error_statement(Failure f, const std::shared_ptr<const std::string>& source) {
   if (located_ && error_stmt_) {
     f.line = error_stmt_->line;
     f.column = error_stmt_->column;

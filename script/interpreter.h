@@ -151,6 +151,7 @@ class Engine {
   void run_unit(code::Unit& unit);
   void end_of_run();  // nothing runs any more
   [[noreturn]] void timed_out_failure(const std::shared_ptr<const std::string>& source);
+  [[noreturn]] void fail_at_error_statement(Failure f, const std::shared_ptr<const std::string>& source);
 
   Flow exec_block(const code::Block& block, Frame& f);
   Flow exec(const code::Stmt& s, Frame& f);

@@ -56,20 +56,31 @@ Variant mid(BuiltinContext& ctx, Args a) {
   return string_result(ctx, std::string(char_substr(text_arg(a, 0, holder), std::size_t(start) - 1, count)));
 }
 
+// The head that InStr and InStrB share: the start is present when there are 3 or 4 arguments
+// (trailing omitted ones do not count); then the compare mode. Gives the index of string1.
+struct InStrHead {
+  std::size_t base;
+  std::int32_t start;
+  bool text;
+};
+InStrHead instr_head(Args a) {
+  std::size_t count = a.size();
+  while (count > 0 && a[count - 1].deref().is_missing()) --count;
+  InStrHead h{0, 1, false};
+  if (count >= 3) {
+    if (is_null(a, 0)) raise(kInvalidUseOfNull);
+    h.start = long_arg(a, 0);
+    if (h.start < 1) raise(err::kInvalidProcedureCall);
+    h.base = 1;
+  }
+  h.text = text_compare_arg(a, h.base + 2);
+  return h;
+}
+
 // InStr([start,] string1, string2[, compare]): the start is present when there are 3 or 4
 // arguments (trailing omitted ones do not count).
 Variant instr(BuiltinContext&, Args a) {
-  std::size_t count = a.size();
-  while (count > 0 && a[count - 1].deref().is_missing()) --count;
-  std::size_t base = 0;
-  std::int32_t start = 1;
-  if (count >= 3) {
-    if (is_null(a, 0)) raise(kInvalidUseOfNull);
-    start = long_arg(a, 0);
-    if (start < 1) raise(err::kInvalidProcedureCall);
-    base = 1;
-  }
-  const bool text = text_compare_arg(a, base + 2);
+  const auto [base, start, text] = instr_head(a);
   if (is_null(a, base) || is_null(a, base + 1)) return Variant::null();
   std::string hay_holder, needle_holder;
   const std::string_view hay = text_arg(a, base, hay_holder);
@@ -408,17 +419,7 @@ Variant midb(BuiltinContext&, Args a) {
 
 // InStrB([start,] string1, string2[, compare]): a byte position; matches may start at any byte.
 Variant instrb(BuiltinContext&, Args a) {
-  std::size_t count = a.size();
-  while (count > 0 && a[count - 1].deref().is_missing()) --count;
-  std::size_t base = 0;
-  std::int32_t start = 1;
-  if (count >= 3) {
-    if (is_null(a, 0)) raise(kInvalidUseOfNull);
-    start = long_arg(a, 0);
-    if (start < 1) raise(err::kInvalidProcedureCall);
-    base = 1;
-  }
-  const bool text = text_compare_arg(a, base + 2);
+  const auto [base, start, text] = instr_head(a);
   if (is_null(a, base) || is_null(a, base + 1)) return Variant::null();
   std::string hay = utf16_bytes(str_arg(a, base));
   std::string needle = utf16_bytes(str_arg(a, base + 1));
