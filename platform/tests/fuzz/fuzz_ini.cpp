@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "platform/tests/fuzz/fuzz_machine.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,17 +18,7 @@
 
 namespace {
 
-const std::filesystem::path& machine_root() {
-  static const std::filesystem::path root = [] {
-    const std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    const auto r = dir / ("tnp-fuzz-ini-" + std::to_string(::getpid()));
-    platform::Machine::create(r);
-    platform::Machine::set_current(r);
-    std::atexit([] { std::filesystem::remove_all(machine_root()); });
-    return r;
-  }();
-  return root;
-}
+const std::filesystem::path& machine_root() { return fuzzing::machine_root("ini"); }
 
 }  // namespace
 
